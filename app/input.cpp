@@ -1,0 +1,318 @@
+// The event filter and the global input state.
+//
+// Every event reaches the program through E_FILTER, which the library runs
+// while it gathers events. The filter turns keys, buttons and motion into a
+// few globals that the loops read between polls.
+//
+// A loop sees the globals only once per poll. A short tap whose press and
+// release both arrive before one poll would leave no trace, so a release (or
+// a second press) that follows a press within the same poll is held in a
+// small queue and applied at the next poll: every press is seen by one pass.
+#include "app/app.h"
+
+/*==== Globals: start at 0, follow the keys and buttons for the whole run ====*/
+
+Uint8 Quit = 0;
+Uint8 Fire = 0;
+Uint8 Up = 0, Down = 0, Left = 0, Right = 0;
+Uint8 Alt = 0;
+Uint8 Ctrl = 0;
+Uint8 Shift = 0;
+Uint16 UC = 0;
+int MB = 0;
+int MBlock = 0;
+int MX = 0, MY = 0;
+SDL_Event event;
+Uint32 InputSeen = 0;
+Uint32 CloseRequests = 0;
+Uint8 TypingText = 0;
+void (*PollHook)() = nullptr;
+void (*DelayHook)(Uint32 ms) = nullptr;
+
+/*==== The held-back queue: reset never, drained at every poll ====*/
+
+constexpr int HELD_SIZE = 64;
+static SDL_Event Held[HELD_SIZE];
+static int HeldHead = 0;
+static int HeldCount = 0;
+static int PressInPoll = 0;       // a press was applied since the last poll
+static Uint32 SeenAtLastPoll = 0; // InputSeen when the last poll ended
+
+static void KeyDown(const SDL_keysym *k)
+{
+    switch (k->sym)
+    {
+    case SDLK_RALT:
+    case SDLK_RETURN:
+        Fire = 1;
+        break;
+    case SDLK_ESCAPE:
+        Quit = 1;
+        break;
+    case SDLK_LALT:
+        Alt = 1;
+        break;
+    case SDLK_LCTRL:
+        Ctrl = 1;
+        break;
+    case SDLK_q:
+        // In a text entry q is a letter like any other.
+        if (!TypingText)
+        {
+            Quit = 2;
+        }
+        break;
+    case SDLK_c:
+        if (Ctrl)
+        {
+            Quit = 2;
+        }
+        break;
+    case SDLK_F4:
+        if (Alt)
+        {
+            Quit = 2;
+        }
+        break;
+    case SDLK_LEFT:
+        Left = 1;
+        break;
+    case SDLK_RIGHT:
+        Right = 1;
+        break;
+    case SDLK_UP:
+        Up = 1;
+        break;
+    case SDLK_DOWN:
+        Down = 1;
+        break;
+    case SDLK_LSHIFT:
+        Shift = 1;
+        break;
+    default:
+        break;
+    }
+    UC = k->unicode;
+}
+
+static void KeyUp(const SDL_keysym *k)
+{
+    switch (k->sym)
+    {
+    case SDLK_RALT:
+    case SDLK_RETURN:
+        Fire = 0;
+        break;
+    case SDLK_ESCAPE:
+        Quit = 0;
+        break;
+    case SDLK_LALT:
+        Alt = 0;
+        break;
+    case SDLK_LCTRL:
+        Ctrl = 0;
+        break;
+    case SDLK_LEFT:
+        Left = 0;
+        break;
+    case SDLK_RIGHT:
+        Right = 0;
+        break;
+    case SDLK_UP:
+        Up = 0;
+        break;
+    case SDLK_DOWN:
+        Down = 0;
+        break;
+    case SDLK_LSHIFT:
+        Shift = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+// Applies one key, button or motion event to the globals.
+static void ApplyInput(const SDL_Event *e)
+{
+    switch (e->type)
+    {
+    case SDL_KEYDOWN:
+        KeyDown(&e->key.keysym);
+        break;
+    case SDL_KEYUP:
+        KeyUp(&e->key.keysym);
+        break;
+    case SDL_MOUSEMOTION:
+        MX = e->motion.x;
+        MY = e->motion.y;
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+        if (e->button.button == SDL_BUTTON_LEFT)
+        {
+            MB = 1;
+        }
+        else if (e->button.button == SDL_BUTTON_RIGHT)
+        {
+            MB = 2;
+        }
+        break;
+    case SDL_MOUSEBUTTONUP:
+        MB = 0;
+        MBlock = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+static int IsPress(const SDL_Event *e)
+{
+    return e->type == SDL_KEYDOWN || e->type == SDL_MOUSEBUTTONDOWN;
+}
+
+static int IsRelease(const SDL_Event *e)
+{
+    return e->type == SDL_KEYUP || e->type == SDL_MOUSEBUTTONUP;
+}
+
+// Holds an event back for a later poll. A motion after a held motion only
+// moves the pointer further, so the two become one; when the queue is full
+// the oldest event is applied at once rather than lost.
+static void HoldBack(const SDL_Event *e)
+{
+    if (HeldCount > 0 && e->type == SDL_MOUSEMOTION)
+    {
+        SDL_Event *last = &Held[(HeldHead + HeldCount - 1) % HELD_SIZE];
+        if (last->type == SDL_MOUSEMOTION)
+        {
+            *last = *e;
+            return;
+        }
+    }
+    if (HeldCount == HELD_SIZE)
+    {
+        ApplyInput(&Held[HeldHead]);
+        HeldHead = (HeldHead + 1) % HELD_SIZE;
+        HeldCount--;
+    }
+    Held[(HeldHead + HeldCount) % HELD_SIZE] = *e;
+    HeldCount++;
+}
+
+// Takes a key, button or motion event: applies it, or holds it back when it
+// would undo or hide a press that no pass has seen yet.
+static void TakeInput(const SDL_Event *e)
+{
+    InputSeen++;
+    int mustWait = HeldCount > 0 || (PressInPoll && (IsPress(e) || IsRelease(e)));
+    if (mustWait)
+    {
+        HoldBack(e);
+        return;
+    }
+    ApplyInput(e);
+    if (IsPress(e))
+    {
+        PressInPoll = 1;
+    }
+}
+
+// Applies held-back events up to the next one that must wait for a pass.
+static void ReleaseHeld()
+{
+    PressInPoll = 0;
+    while (HeldCount > 0)
+    {
+        const SDL_Event *e = &Held[HeldHead];
+        if (PressInPoll && (IsPress(e) || IsRelease(e)))
+        {
+            return;
+        }
+        ApplyInput(e);
+        if (IsPress(e))
+        {
+            PressInPoll = 1;
+        }
+        HeldHead = (HeldHead + 1) % HELD_SIZE;
+        HeldCount--;
+    }
+}
+
+int E_FILTER(const SDL_Event *e)
+{
+    switch (e->type)
+    {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        TakeInput(e);
+        return 0;
+    case SDL_QUIT:
+        Quit = 2;
+        CloseRequests++;
+        InputSeen++;
+        return 1;
+    case SDL_VIDEORESIZE:
+        WIDTH = e->resize.w;
+        HEIGHT = e->resize.h;
+        VIDEO_INIT();
+        return 0;
+    default:
+        return 1;
+    }
+}
+
+void PollInput()
+{
+    ReleaseHeld();
+    if (PollHook)
+    {
+        PollHook();
+    }
+    SDL_PollEvent(&event);
+    SeenAtLastPoll = InputSeen;
+}
+
+void WaitInput(Uint32 ms)
+{
+    if (DelayHook)
+    {
+        DelayHook(ms);
+        return;
+    }
+    Uint32 start = SDL_GetTicks();
+    for (;;)
+    {
+        SDL_PumpEvents();
+        if (HeldCount > 0 || InputSeen != SeenAtLastPoll)
+        {
+            return;
+        }
+        Uint32 spent = SDL_GetTicks() - start;
+        if (spent >= ms)
+        {
+            return;
+        }
+        Uint32 left = ms - spent;
+        SDL_Delay(left < 5 ? left : 5);
+    }
+}
+
+void PollModal()
+{
+    WaitInput(4);
+    PollInput();
+}
+
+void PauseMs(Uint32 ms)
+{
+    if (DelayHook)
+    {
+        DelayHook(ms);
+        return;
+    }
+    SDL_Delay(ms);
+}

@@ -1,0 +1,277 @@
+// Start-up: paths, the settings file, the command line, the video mode and
+// the shade layer, then the editing loop and shutdown.
+#include <cstdlib>
+#include <unistd.h>
+
+#include <SDL_image.h>
+
+#include "app/app.h"
+#include "render/render.h"
+#include "ui/ui.h"
+
+#ifndef OSTREL_SHARE_DIR
+#define OSTREL_SHARE_DIR "."
+#endif
+
+/*==== Globals: set once at start-up; WIDTH, HEIGHT, BPP and screen on resize ====*/
+
+const char *SHARE_DIR = OSTREL_SHARE_DIR;
+char GAME_HOME[PATH_SIZE] = "";
+char ConfFName[PATH_SIZE] = "";
+char LFile[LFILE_SIZE] = "./tavrik.lvl";
+Uint8 FULLSCR = 0;
+Uint8 Shades = 128;
+Uint8 BPP = 8;
+int WIDTH = 440;
+int HEIGHT = 410;
+SDL_Surface *screen = nullptr;
+SDL_Surface *Sh = nullptr;
+
+// The lowest depth at which colour keys and per-surface alpha survive.
+constexpr int MIN_TRUE_COLOUR_BPP = 15;
+
+/*==== Settings file ====*/
+
+// Applies one trimmed settings line; unknown lines change nothing.
+static void ApplySetting(const char *line)
+{
+    if (strcmp(line, "shades=none") == 0)
+    {
+        Shades = 0;
+    }
+    else if (strcmp(line, "shades=solid") == 0)
+    {
+        Shades = 255;
+    }
+    else if (strcmp(line, "shades=transparent") == 0)
+    {
+        Shades = 128;
+    }
+    else if (strncmp(line, "fullscreen=", 11) == 0)
+    {
+        // Only the twelfth character counts: "0" is a window, anything else
+        // (also nothing) full-screen.
+        FULLSCR = (Uint8)chartoint(line[11]);
+    }
+}
+
+Uint8 LoadConfig(const char *path)
+{
+    FILE *f = fopen(path, "r");
+    if (!f)
+    {
+        return 0;
+    }
+    char line[255];
+    while (ReadTrimmedLine(f, line, sizeof line))
+    {
+        if (line[0] == '\0' || line[0] == '#')
+        {
+            continue;
+        }
+        ApplySetting(line);
+    }
+    fclose(f);
+    return 1;
+}
+
+void BuildPaths()
+{
+    GAME_HOME[0] = '\0';
+    ConfFName[0] = '\0';
+    const char *home = getenv("HOME");
+    // Without a HOME that fits, there is no per-user file to look for.
+    if (home && (!FormatText(GAME_HOME, sizeof GAME_HOME, "%s/.tavrik", home) ||
+                 !FormatText(ConfFName, sizeof ConfFName, "%s/tavrik.cfg", GAME_HOME)))
+    {
+        GAME_HOME[0] = '\0';
+        ConfFName[0] = '\0';
+    }
+    FormatText(LFile, sizeof LFile, "%s/tavrik.lvl", SHARE_DIR);
+}
+
+void ReadSettings()
+{
+    if (ConfFName[0] && LoadConfig(ConfFName))
+    {
+        return;
+    }
+    char fallback[PATH_SIZE];
+    if (FormatText(fallback, sizeof fallback, "%s/tavrik.cfg", SHARE_DIR))
+    {
+        LoadConfig(fallback);
+    }
+}
+
+/*==== Command line ====*/
+
+static void PrintHelp(const char *program)
+{
+    printf("Example of usage: %s --nosound -l levelfile.lvl -d demo.dmo\n", program);
+    printf(" Switches:\n");
+    printf("   -f, --fullscreen    Toggle fullscreen/windowed\n");
+    printf("   -l  <file>          Load level from <file>\n");
+    printf("   -h, --help          Display this help screen\n");
+    printf("   --version           Display version no.\n");
+}
+
+int ParseCommandLine(int argc, char **argv, int *status)
+{
+    for (int i = 1; i < argc; i++)
+    {
+        const char *arg = argv[i];
+        if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0)
+        {
+            PrintHelp(argv[0]);
+            *status = 0;
+            return 0;
+        }
+        if (strcmp(arg, "-l") == 0)
+        {
+            if (i + 1 >= argc)
+            {
+                fprintf(stderr, "%s: -l needs a level file name\n", argv[0]);
+                *status = 2;
+                return 0;
+            }
+            // A longer name would be cut to another file's name: refuse it.
+            if (!CopyText(LFile, sizeof LFile, argv[++i]))
+            {
+                fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0],
+                        LFILE_SIZE - 1);
+                *status = 2;
+                return 0;
+            }
+        }
+        else if (strcmp(arg, "-f") == 0 || strcmp(arg, "--fullscreen") == 0)
+        {
+            FULLSCR = FULLSCR == 0 ? 1 : 0;
+        }
+        else if (strcmp(arg, "--version") == 0)
+        {
+            printf("%s ver. %s \n", EDITOR_NAME, EDITOR_VERSION);
+            *status = 0;
+            return 0;
+        }
+    }
+    return 1;
+}
+
+/*==== Display ====*/
+
+void VIDEO_INIT()
+{
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    BPP = info ? info->vfmt->BitsPerPixel : 0;
+    // A palettised display loses the colour keys and alpha of the artwork.
+    int depth = BPP < MIN_TRUE_COLOUR_BPP ? 32 : BPP;
+    Uint32 flags = FULLSCR ? (SDL_FULLSCREEN | SDL_SRCALPHA)
+                           : (SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
+    screen = SDL_SetVideoMode(WIDTH, HEIGHT, depth, flags);
+    if (!screen)
+    {
+        fprintf(stderr, "Couldn't set %ix%i video mode: %s\n", WIDTH, HEIGHT, SDL_GetError());
+        exit(2);
+    }
+    BPP = screen->format->BitsPerPixel;
+}
+
+void CreateShadeLayer()
+{
+    if (!Shades)
+    {
+        return;
+    }
+    const SDL_PixelFormat *fmt = screen->format;
+    Sh = SDL_CreateRGBSurface(SDL_SRCALPHA, 400, 400, BPP, fmt->Rmask, fmt->Gmask, fmt->Bmask,
+                              fmt->Amask);
+    if (!Sh)
+    {
+        fprintf(stderr, "SH neni!!\n");
+        Shades = 0; // go on without shades; nothing touches a missing layer
+        return;
+    }
+    SDL_SetColorKey(Sh, SDL_SRCCOLORKEY, SDL_MapRGB(Sh->format, 255, 0, 255));
+    SDL_SetAlpha(Sh, SDL_SRCALPHA, Shades);
+}
+
+void ClearSurface(SDL_Surface *surface)
+{
+    if (surface)
+    {
+        SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 0, 255, 0));
+    }
+}
+
+int sgn(int v)
+{
+    return (v > 0) - (v < 0);
+}
+
+// SDL 1.2 falls back to a text-art driver without a display and fills the
+// terminal with escape codes; the editor needs a real picture.
+static int TextModeDriver()
+{
+    char name[32];
+    if (!SDL_VideoDriverName(name, sizeof name))
+    {
+        return 0;
+    }
+    if (strcmp(name, "aalib") != 0 && strcmp(name, "caca") != 0)
+    {
+        return 0;
+    }
+    const char *asked = getenv("SDL_VIDEODRIVER");
+    return !(asked && strcmp(asked, name) == 0);
+}
+
+/*==== The whole run ====*/
+
+int RunEditor(int argc, char **argv)
+{
+    BuildPaths();
+    ReadSettings();
+    int status = 0;
+    if (!ParseCommandLine(argc, argv, &status))
+    {
+        return status;
+    }
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    {
+        fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    atexit(SDL_Quit);
+    if (TextModeDriver())
+    {
+        fprintf(stderr, "%s needs a graphical display (no X display found); "
+                        "run it under X, or headless with xvfb-run\n",
+                EDITOR_NAME);
+        return 1;
+    }
+    SDL_WM_SetCaption(EDITOR_NAME, EDITOR_NAME);
+    char icon[PATH_SIZE];
+    if (FormatText(icon, sizeof icon, "%s/img/icon.bmp", SHARE_DIR))
+    {
+        // The window keeps using the icon; it lives as long as the run.
+        static SDL_Surface *Icon;
+        Icon = IMG_Load(icon);
+        if (Icon)
+        {
+            SDL_WM_SetIcon(Icon, nullptr);
+        }
+    }
+    VIDEO_INIT();
+    SDL_ShowCursor(SDL_ENABLE);
+    SDL_SetEventFilter(E_FILTER);
+    SDL_EnableKeyRepeat(0, 0);
+    SDL_EnableUNICODE(1);
+    LoadSprites();
+    LoadLevels(LFile);
+    CreateShadeLayer();
+    FillMenus();
+    FillTxtMenus();
+    Edit();
+    SDL_Quit();
+    return 0;
+}

@@ -1,0 +1,67 @@
+// The level set: the 100 records, the current level and the two resets that
+// turn a record into a blank level.
+#include "level/level.h"
+
+/*==== Globals: live for the whole run ====*/
+
+LvlRec Lvl[LEVEL_COUNT];
+int Level = -1;
+int Unsaved = 0;
+
+void BlankCell(LvlCell *cell)
+{
+    cell->FgSprite = ' ';
+    cell->FgType = ' ';
+    cell->BgSprite = ' ';
+    cell->BgType = ' ';
+    cell->OffX = 0;
+    cell->OffY = 0;
+    cell->State6 = 0;
+    cell->State7 = 0;
+    cell->Effector = 0;
+    cell->MsgId = -1;
+}
+
+// Cells, deadline and messages are common to both resets.
+static void BlankContents(LvlRec *rec)
+{
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            BlankCell(&rec->Cells[x][y]);
+        }
+    }
+    rec->Background[0] = '\0';
+    rec->Deadline = 0;
+    rec->BgSurf = nullptr;
+    for (int m = 0; m < MSG_COUNT; m++)
+    {
+        rec->Msg[m][0] = '\0';
+    }
+}
+
+void ReaderReset(LvlRec *rec)
+{
+    BlankContents(rec);
+    rec->Name[0] = '\0';
+    rec->Password[0] = '\0';
+}
+
+// The surface pointer is dropped, not freed: only records never activated
+// come here (activation marks a record defined), so none holds a surface.
+void ActivationReset(LvlRec *rec, int index)
+{
+    BlankContents(rec);
+    FormatText(rec->Name, sizeof rec->Name, "Level %d entered.", index);
+}
+
+int ValidLevel(int index)
+{
+    return index >= 0 && index < LEVEL_COUNT;
+}
+
+void MarkUnsaved()
+{
+    Unsaved = 1;
+}

@@ -1,0 +1,3 @@
+// Placeholder until this part is built.
+#include "render/render.h"
+void DrawGame() {}

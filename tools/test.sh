@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs the whole test suite: once as built for users,
+# once under AddressSanitizer and UndefinedBehaviorSanitizer.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+jobs=$(nproc)
+bash "$top/tools/setup.sh"
+
+run_suite() {
+    local dir=$1; shift
+    cmake -S "$top" -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" -j"$jobs"
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900)
+}
+
+echo "== tests =="
+run_suite "$top/build"
+echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export LSAN_OPTIONS=suppressions=$top/tests/lsan.supp
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+run_suite "$top/build-asan" -DOSTREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+if [ -x "$top/tools/extra-tests.sh" ]; then
+    "$top/tools/extra-tests.sh"
+fi
+echo "All tests passed."

@@ -1,0 +1,3 @@
+// Placeholder until this part is built.
+#include "ui/ui.h"
+void RunCommand(int) {}

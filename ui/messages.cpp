@@ -1,0 +1,4 @@
+// Placeholder until this part is built.
+#include "ui/ui.h"
+void DrawMessages() {}
+void SetMessages() {}

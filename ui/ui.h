@@ -1,0 +1,121 @@
+// The editor interface: the editing loop, palettes, command bar and status
+// line, text entry, level commands, message editor and background chooser.
+#pragma once
+
+#include <SDL.h>
+
+#include "level/level.h"
+
+/*==== cmdbar.cpp: the command bar and the status line ====*/
+
+constexpr int TXT_SLOTS = 10;
+constexpr int TXT_SLOT_SIZE = 20;
+
+// Ten slots of at most 19 characters; the items run up to the first empty one.
+typedef char TxtMenu[TXT_SLOTS][TXT_SLOT_SIZE];
+
+extern TxtMenu M_Txt; // the editor's seven commands
+extern TxtMenu M_Msg; // the ten message slots of the message editor
+
+// Fills M_Txt and M_Msg with their fixed items.
+void FillTxtMenus();
+
+// Draws a bar of items under the board and pushes it.
+void DrawTxtMenu(const TxtMenu items);
+
+// Number (1..10) of the item under a fresh click, or 0. Changes nothing.
+int OperTxtMenu(const TxtMenu items);
+
+// Shows a short text on the status line; a text ending in "!" is red.
+void DrawMsg(const char *text);
+
+/*==== palette.cpp: the two palette columns ====*/
+
+struct MenuItem
+{
+    Uint8 Sprite;  // sprite code painted into a cell
+    char Type;     // type code painted beside it
+    char Label[50];
+};
+
+constexpr int MENU_ITEMS = 256;
+constexpr int MENU_SLOTS = 18;
+
+struct MenuRec
+{
+    MenuItem Items[MENU_ITEMS];
+    int X;     // left edge of the column
+    int Count; // entries in use
+    int Top;   // entry shown in the first slot
+    int Sel;   // selected entry
+    char Title[12];
+};
+
+extern MenuRec M_Fg; // foreground palette, x 400..419
+extern MenuRec M_Bg; // background palette, x 420..439
+
+// Fills both palettes with their fixed entries; "None" selected in each.
+void FillMenus();
+
+// Draws one palette column and pushes it.
+void DrawMenu(const MenuRec *menu);
+
+// Reacts to the pointer over one column: scroll, select, or show a label.
+void OperMenu(MenuRec *menu);
+
+// Sprite code of the selected entry.
+unsigned GetMenu(const MenuRec *menu);
+
+/*==== editor.cpp: the editing loop ====*/
+
+// Runs the editor until the user quits.
+void Edit();
+
+// Asks "Quit without saving? (y/n)" when there are unsaved changes.
+// Returns 1 when the program may end; 0 (with Quit back at 0 and the board
+// redrawn) when the user chose to go on editing.
+int ConfirmQuit();
+
+/*==== textentry.cpp: the prompt box and the one-line text entry ====*/
+
+// Draws the prompt box over the board with the prompt text.
+void InputScr(const char *prompt);
+
+// Edits text in place in a field at (x, y) until Return (1) or a cancel (0,
+// with the text as it was at the call). Typing keeps the text at most
+// maximum characters long (or its length at the call, when that is longer).
+int GetString(char *text, int maximum, int x, int y);
+
+/*==== commands.cpp: the seven commands of the command bar ====*/
+
+// Runs command c (1 "Name|" .. 7 "Save|") to its end.
+void RunCommand(int c);
+
+/*==== messages.cpp: the message editor ====*/
+
+// Draws the current level's ten messages over the top of the board.
+void DrawMessages();
+
+// Runs the message editor until a cancel or quit request.
+void SetMessages();
+
+/*==== bgchooser.cpp: the background chooser ====*/
+
+constexpr int BG_SLOTS = 256;
+constexpr int BG_NAME_SIZE = 255;
+
+// The names of the background list; slot 0 is the empty name, no image.
+struct BgList
+{
+    char Names[BG_SLOTS][BG_NAME_SIZE];
+    int Count; // slots in use, at least 1
+    int Sel;   // slot whose name equals the current background, else 0
+};
+
+// Reads the background list file into list, selecting the slot that names
+// current. Without a readable file the list holds slot 0 alone. Returns 1
+// when the file was read, 0 when it could not be opened.
+int ReadBgList(const char *path, const char *current, BgList *list);
+
+// Runs the background chooser for the current level with a live preview.
+void SelectBgImg();
