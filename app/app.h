@@ -91,6 +91,9 @@ void WaitInput(Uint32 ms);
 // so an open dialog uses almost no processor time.
 void PollModal();
 
+// Puts every input global and the held-back queue back to their start.
+void ResetInput();
+
 // A plain pause of ms milliseconds.
 void PauseMs(Uint32 ms);
 

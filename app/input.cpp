@@ -307,6 +307,17 @@ void PollModal()
     PollInput();
 }
 
+void ResetInput()
+{
+    Quit = Fire = Up = Down = Left = Right = Alt = Ctrl = Shift = 0;
+    UC = 0;
+    MB = MBlock = MX = MY = 0;
+    InputSeen = CloseRequests = 0;
+    TypingText = 0;
+    HeldHead = HeldCount = PressInPoll = 0;
+    SeenAtLastPoll = 0;
+}
+
 void PauseMs(Uint32 ms)
 {
     if (DelayHook)

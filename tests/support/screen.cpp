@@ -1,0 +1,76 @@
+// The headless screen the tests draw on.
+#include <cstdlib>
+#include <unistd.h>
+
+#include "support/support.h"
+#include "ui/ui.h"
+
+#ifndef DATA_DIR
+#define DATA_DIR "data"
+#endif
+
+void OpenTestScreen()
+{
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (!SDL_WasInit(SDL_INIT_VIDEO))
+    {
+        SDL_Init(SDL_INIT_VIDEO);
+    }
+    if (chdir(DATA_DIR) != 0)
+    {
+        fprintf(stderr, "cannot enter %s\n", DATA_DIR);
+    }
+    WIDTH = 440;
+    HEIGHT = 410;
+    VIDEO_INIT();
+    SDL_SetEventFilter(E_FILTER);
+    SDL_EnableKeyRepeat(0, 0);
+    SDL_EnableUNICODE(1);
+}
+
+void ResetEditorState()
+{
+    ResetInput();
+    memset(Lvl, 0, sizeof Lvl);
+    Level = -1;
+    Unsaved = 0;
+    FillMenus();
+    FillTxtMenus();
+}
+
+SDL_Color PixelAt(SDL_Surface *surface, int x, int y)
+{
+    SDL_Color c = {0, 0, 0, 0};
+    if (!surface || x < 0 || y < 0 || x >= surface->w || y >= surface->h)
+    {
+        return c;
+    }
+    SDL_LockSurface(surface);
+    const Uint8 *p = (const Uint8 *)surface->pixels + y * surface->pitch +
+                     x * surface->format->BytesPerPixel;
+    Uint32 pixel = 0;
+    switch (surface->format->BytesPerPixel)
+    {
+    case 1:
+        pixel = *p;
+        break;
+    case 2:
+        pixel = *(const Uint16 *)p;
+        break;
+    case 3:
+        pixel = p[0] | (p[1] << 8) | (p[2] << 16);
+        break;
+    default:
+        pixel = *(const Uint32 *)p;
+        break;
+    }
+    SDL_UnlockSurface(surface);
+    SDL_GetRGB(pixel, surface->format, &c.r, &c.g, &c.b);
+    return c;
+}
+
+int PixelIs(SDL_Surface *surface, int x, int y, Uint8 r, Uint8 g, Uint8 b)
+{
+    SDL_Color c = PixelAt(surface, x, y);
+    return c.r == r && c.g == g && c.b == b;
+}

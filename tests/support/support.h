@@ -1,0 +1,52 @@
+// Test support: a headless screen, pixel reads, and scripted input that
+// reaches the editor through the event filter exactly as real input does.
+#pragma once
+
+#include <SDL.h>
+
+#include "app/app.h"
+
+/*==== screen.cpp: the headless screen ====*/
+
+// Opens a 32-bit screen on the dummy driver, installs the filter and enters
+// the data directory. Safe to call again: reopens what a test closed.
+void OpenTestScreen();
+
+// Puts every editor global back to its state at program start (input,
+// level set, palettes, bars), as a fresh process would have it.
+void ResetEditorState();
+
+// The colour of one pixel of a surface, read through its pixel format.
+SDL_Color PixelAt(SDL_Surface *surface, int x, int y);
+
+// 1 when the pixel at (x, y) has exactly this colour.
+int PixelIs(SDL_Surface *surface, int x, int y, Uint8 r, Uint8 g, Uint8 b);
+
+/*==== script.cpp: scripted input ====*/
+
+// A script is a list of steps; each step is the events that arrive before
+// one poll. Building a script appends to the current step; ScriptNext ends
+// it. Sleeps take no time while a script runs (a virtual clock counts them).
+void ScriptClear();
+void ScriptMove(int x, int y);
+void ScriptButton(int button, int down);           // SDL_BUTTON_LEFT / RIGHT / MIDDLE
+void ScriptKey(SDLKey sym, Uint16 unicode, int down);
+void ScriptTap(SDLKey sym, Uint16 unicode);         // press and release in one step
+void ScriptType(const char *text);                  // one tapped character per step
+void ScriptClose();                                  // the window's close request
+void ScriptNext(int polls = 1);                      // ends the step, then polls-1 empty steps
+
+// Installs the script: from now on every poll delivers the next step. When
+// the script runs out, each poll brings a close request, so any loop ends
+// (the unsaved-changes guard ends on the second one).
+void ScriptStart();
+
+// Removes the hooks.
+void ScriptStop();
+
+// Polls taken so far, and polls taken after the script ran out.
+int ScriptPolls();
+int ScriptPollsAfterEnd();
+
+// Milliseconds slept on the virtual clock since ScriptStart.
+Uint32 ScriptSleptMs();
