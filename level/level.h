@@ -93,9 +93,6 @@ void ActivationReset(LvlRec *rec, int index);
 // 1 when index names a record of the set.
 int ValidLevel(int index);
 
-// Marks the set as changed since it was last read or saved.
-void MarkUnsaved();
-
 /*==== reader.cpp: the level file reader ====*/
 
 // Value of a decimal digit character (only the low 8 bits count), else -1.
@@ -126,3 +123,31 @@ int Save(const char *path);
 // Writes the level set in the file format to an open stream. Returns 1 when
 // every write succeeded, 0 otherwise.
 int WriteLevels(FILE *f);
+
+/*==== history.cpp: undo and redo, one history per level ====*/
+
+constexpr int HISTORY_STEPS = 200; // steps kept per level; the oldest drop off
+
+// Starts a change of level index: remembers the record as it is now.
+// Every change to a record is bracketed by BeginChange and EndChange.
+void BeginChange(int index);
+
+// Ends the change begun last: when the record differs from what it was at
+// BeginChange, the difference becomes one step of its history (dropping the
+// redo part) and the set counts as changed. Returns 1 when a step was made.
+int EndChange();
+
+// Undoes or redoes one step of level index. Returns 1 when there was one.
+int Undo(int index);
+int Redo(int index);
+
+// A change that the history cannot take back (activating a level that
+// was never entered, which makes it part of the saved file).
+void MarkUnsaved();
+
+// Records that the set as it is now is what the file holds: after reading
+// it, and after every successful save.
+void MarkSaved();
+
+// Forgets every history (a new set was read).
+void ClearHistory();

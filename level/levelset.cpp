@@ -6,7 +6,6 @@
 
 LvlRec Lvl[LEVEL_COUNT];
 int Level = -1;
-int Unsaved = 0;
 
 void BlankCell(LvlCell *cell)
 {
@@ -59,9 +58,4 @@ void ActivationReset(LvlRec *rec, int index)
 int ValidLevel(int index)
 {
     return index >= 0 && index < LEVEL_COUNT;
-}
-
-void MarkUnsaved()
-{
-    Unsaved = 1;
 }

@@ -120,6 +120,7 @@ static void ReadLevelLine(LvlRec *rec, int *rows, const char *line)
 
 int LoadLevels(const char *path)
 {
+    ClearHistory(); // a set just read is what the file holds
     for (int i = 0; i < LEVEL_COUNT; i++)
     {
         Lvl[i].Name[0] = '\0';

@@ -1,0 +1,237 @@
+// Undo and redo: one history of steps per level, and the unsaved mark that
+// follows it.
+//
+// A step is the difference a change made to one record, kept byte by byte
+// (where it was, what it held before, what it holds after), so a paint
+// stroke over three cells costs a dozen bytes and every kind of change, from
+// a cell to a message text, is undone the same way. Each state of a level
+// has an id; the set is unsaved when some level's state is not the one that
+// was last read or saved.
+#include <cstddef>
+#include <cstdlib>
+
+#include "level/level.h"
+
+struct ByteChange
+{
+    uint16_t Offset;
+    uint8_t Before;
+    uint8_t After;
+};
+
+struct HistoryStep
+{
+    ByteChange *Changes; // owned; freed when the step drops off or is discarded
+    int Count;
+    uint32_t Id; // the state the step leads to
+};
+
+struct LevelHistory
+{
+    HistoryStep Steps[HISTORY_STEPS]; // a ring: the oldest at First
+    int First;
+    int Count;       // steps kept
+    int Pos;         // steps applied: Steps from Pos on are the redo part
+    uint32_t BaseId; // the state before the oldest kept step
+    uint32_t SavedId;
+};
+
+static_assert(sizeof(LvlRec) <= 65535, "offsets of a record fit 16 bits");
+
+/*==== Globals: the histories live for the whole run ====*/
+
+int Unsaved = 0;
+static LevelHistory History[LEVEL_COUNT];
+static uint32_t NextId = 1;
+static int Untracked = 0;      // a change the history cannot take back
+static int ChangeLevel = -1;   // the level of the open change, -1 for none
+static LvlRec ChangeBefore;    // that record as it was at BeginChange
+
+static HistoryStep *StepAt(LevelHistory *h, int i)
+{
+    return &h->Steps[(h->First + i) % HISTORY_STEPS];
+}
+
+static uint32_t CurrentId(LevelHistory *h)
+{
+    return h->Pos > 0 ? StepAt(h, h->Pos - 1)->Id : h->BaseId;
+}
+
+static void RecomputeUnsaved()
+{
+    Unsaved = Untracked;
+    for (int i = 0; i < LEVEL_COUNT && !Unsaved; i++)
+    {
+        Unsaved = CurrentId(&History[i]) != History[i].SavedId;
+    }
+}
+
+// The surface and the defined mark are not content: activation owns them.
+static int IsContent(size_t offset)
+{
+    if (offset >= offsetof(LvlRec, BgSurf) && offset < offsetof(LvlRec, BgSurf) + sizeof(void *))
+    {
+        return 0;
+    }
+    return offset != offsetof(LvlRec, Defined);
+}
+
+static void FreeStep(HistoryStep *s)
+{
+    free(s->Changes);
+    s->Changes = nullptr;
+    s->Count = 0;
+}
+
+void BeginChange(int index)
+{
+    if (ChangeLevel >= 0)
+    {
+        EndChange();
+    }
+    if (!ValidLevel(index))
+    {
+        return;
+    }
+    ChangeLevel = index;
+    ChangeBefore = Lvl[index];
+}
+
+// Collects the bytes that differ between before and after into a new array.
+static int Diff(const LvlRec *before, const LvlRec *after, ByteChange **out)
+{
+    const uint8_t *a = (const uint8_t *)before;
+    const uint8_t *b = (const uint8_t *)after;
+    int count = 0;
+    for (size_t i = 0; i < sizeof(LvlRec); i++)
+    {
+        count += a[i] != b[i] && IsContent(i);
+    }
+    if (count == 0)
+    {
+        return 0;
+    }
+    *out = (ByteChange *)malloc(sizeof(ByteChange) * (size_t)count);
+    if (!*out)
+    {
+        return -1;
+    }
+    int n = 0;
+    for (size_t i = 0; i < sizeof(LvlRec); i++)
+    {
+        if (a[i] != b[i] && IsContent(i))
+        {
+            (*out)[n++] = {(uint16_t)i, a[i], b[i]};
+        }
+    }
+    return count;
+}
+
+int EndChange()
+{
+    int index = ChangeLevel;
+    ChangeLevel = -1;
+    if (index < 0)
+    {
+        return 0;
+    }
+    ByteChange *changes = nullptr;
+    int count = Diff(&ChangeBefore, &Lvl[index], &changes);
+    if (count == 0)
+    {
+        return 0;
+    }
+    if (count < 0)
+    {
+        // No memory for the step: the change stands, it just cannot be undone.
+        Untracked = 1;
+        RecomputeUnsaved();
+        return 0;
+    }
+    LevelHistory *h = &History[index];
+    while (h->Count > h->Pos)
+    {
+        FreeStep(StepAt(h, --h->Count));
+    }
+    if (h->Count == HISTORY_STEPS)
+    {
+        HistoryStep *oldest = StepAt(h, 0);
+        h->BaseId = oldest->Id;
+        FreeStep(oldest);
+        h->First = (h->First + 1) % HISTORY_STEPS;
+        h->Count--;
+        h->Pos--;
+    }
+    HistoryStep *s = StepAt(h, h->Count++);
+    s->Changes = changes;
+    s->Count = count;
+    s->Id = NextId++;
+    h->Pos = h->Count;
+    RecomputeUnsaved();
+    return 1;
+}
+
+static void ApplyStep(int index, const HistoryStep *s, int forward)
+{
+    uint8_t *bytes = (uint8_t *)&Lvl[index];
+    for (int i = 0; i < s->Count; i++)
+    {
+        bytes[s->Changes[i].Offset] = forward ? s->Changes[i].After : s->Changes[i].Before;
+    }
+}
+
+int Undo(int index)
+{
+    if (!ValidLevel(index) || ChangeLevel >= 0 || History[index].Pos == 0)
+    {
+        return 0;
+    }
+    LevelHistory *h = &History[index];
+    ApplyStep(index, StepAt(h, --h->Pos), 0);
+    RecomputeUnsaved();
+    return 1;
+}
+
+int Redo(int index)
+{
+    if (!ValidLevel(index) || ChangeLevel >= 0 || History[index].Pos == History[index].Count)
+    {
+        return 0;
+    }
+    LevelHistory *h = &History[index];
+    ApplyStep(index, StepAt(h, h->Pos++), 1);
+    RecomputeUnsaved();
+    return 1;
+}
+
+void MarkUnsaved()
+{
+    Untracked = 1;
+    Unsaved = 1;
+}
+
+void MarkSaved()
+{
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        History[i].SavedId = CurrentId(&History[i]);
+    }
+    Untracked = 0;
+    Unsaved = 0;
+}
+
+void ClearHistory()
+{
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        LevelHistory *h = &History[i];
+        for (int s = 0; s < h->Count; s++)
+        {
+            FreeStep(StepAt(h, s));
+        }
+        *h = LevelHistory{};
+    }
+    ChangeLevel = -1;
+    Untracked = 0;
+    Unsaved = 0;
+}
