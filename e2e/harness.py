@@ -267,7 +267,7 @@ class Editor:
 
     def screenshot(self, label):
         """A screenshot of the window, kept under the label."""
-        proc = subprocess.run(["import", "-window", self.window, "ppm:-"], env=self.x.env(),
+        proc = subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.x.env(),
                               capture_output=True, timeout=30 * slowdown())
         if proc.returncode != 0:
             raise CheckFailed("import failed: %s" % proc.stderr.decode(errors="replace"))
