@@ -99,6 +99,7 @@ class Tools:
         self.runs = 0
         self.art_cache = {}
         self.started = []  # the editors of the case that runs now
+        self.windows_seen = set()  # every editor window found in this run
 
     def art(self, name):
         """An image of the shipped artwork, e.g. art("wall")."""
@@ -180,7 +181,10 @@ class Editor:
                 raise CheckFailed("the editor ended (status %d) before its window showed:\n%s"
                                   % (self.proc.returncode, self.output()))
             ids = self.xdo("search", "--onlyvisible", "--name", "^Ostrel", check=False).split()
+            # A window of an editor that just ended may not be gone yet.
+            ids = [i for i in ids if i not in self.tools.windows_seen]
             if ids:
+                self.tools.windows_seen.add(ids[0])
                 return ids[0]
             time.sleep(POLL_SECONDS)
         raise CheckFailed("no window named Ostrel within %d s" % timeout)
