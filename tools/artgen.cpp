@@ -659,7 +659,7 @@ static SDL_Surface *DrawFlamable()
     Poly(s, ox, oy, 7, {200, 30, 16});
     const Sint16 ix[] = {10, 12, 12, 10, 8, 8}, iy[] = {8, 11, 14, 15, 14, 11};
     Poly(s, ix, iy, 6, {255, 170, 20});
-    Disc(s, 10, 13, 1, {255, 240, 140});
+    Box(s, 9, 12, 10, 13, {255, 240, 140});
     return s;
 }
 
@@ -671,7 +671,7 @@ static SDL_Surface *DrawBurntFlamable()
     {
         for (int x = 0; x < 20; x++)
         {
-            double n = SmoothNoise(x, y, 5, 20, 19);
+            double n = SmoothNoise(x, y, 4, 20, 23) + 0.3 * Noise(x, y, 29);
             if (n > 0.35)
             {
                 Tint(s, x, y, {150, 146, 140}, 0.6); // ash

@@ -205,6 +205,7 @@ TEST_F(Editor, RightClickPicks)
         EXPECT_EQ(M_Fg.Top, c.fgTop);
         EXPECT_EQ(M_Bg.Sel, c.bgSel);
         EXPECT_EQ(M_Bg.Top, c.bgTop);
+        before.BgSurf = Lvl[0].BgSurf; // made when the loop activated the level
         EXPECT_EQ(memcmp(&before, &Lvl[0], sizeof before), 0) << "a pick changes no cell";
         EXPECT_EQ(Unsaved, 0);
     }
@@ -250,6 +251,7 @@ TEST_F(Editor, DigitsAndShiftOnlyOverTheBoard)
                 EXPECT_EQ(Lvl[0].Cells[p.x / 20][p.y / 20].MsgId, shift ? -1 : 7);
                 Lvl[0].Cells[p.x / 20][p.y / 20].MsgId = 4;
             }
+            before.BgSurf = Lvl[0].BgSurf; // made when the loop activated the level
             EXPECT_EQ(memcmp(&before, &Lvl[0], sizeof before), 0);
         }
     }
