@@ -244,6 +244,9 @@ int RunEditor(int argc, char **argv)
     atexit(SDL_Quit);
     if (TextModeDriver())
     {
+        // The text driver has switched the terminal to its own screen; give
+        // it back first, or the message vanishes with that screen.
+        SDL_Quit();
         fprintf(stderr, "%s needs a graphical display (no X display found); "
                         "run it under X, or headless with xvfb-run\n",
                 EDITOR_NAME);
