@@ -244,6 +244,12 @@ int Save(const char *path)
     {
         return 0; // a folder or a device is never replaced by a level file
     }
+    if (existed && access(target, W_OK) != 0)
+    {
+        // A file we could not open for writing stays as it is, even when
+        // its folder would let us rename a new one over it.
+        return 0;
+    }
     int fd = mkstemp(temp);
     if (fd < 0)
     {
