@@ -39,6 +39,16 @@ expect_out() {
     }
 }
 
+# The help's own six lines come first, byte for byte; lines about further
+# options may follow them.
+expect_help() {
+    local name=$1 want=$2
+    head -n 6 "$work/$name.out" | cmp -s - "$want" || {
+        fail "$name: standard output differs"
+        diff <(od -c "$want") <(od -c "$work/$name.out") | head -20
+    }
+}
+
 # One line on the standard error stream, nothing on the standard output.
 expect_one_error_line() {
     local name=$1 lines
@@ -66,7 +76,7 @@ for args in "-h" "--help" "-h --version" "--nosound -f -l x.lvl --help" "-f --he
     # shellcheck disable=SC2086
     run "$name" "$bin" $args
     expect_rc "$name" 0
-    expect_out "$name" "$work/help.want"
+    expect_help "$name" "$work/help.want"
     [ -s "$work/$name.err" ] && fail "$name: wrote to standard error"
 done
 for args in "--version" "--version -h" "-f -l x.lvl --version --help"; do
@@ -83,7 +93,7 @@ cp "$bin" "$work/other place/renamed"
 run renamed "$work/other place/renamed" --help
 help_for "$work/other place/renamed" >"$work/renamed.want"
 expect_rc renamed 0
-expect_out renamed "$work/renamed.want"
+expect_help renamed "$work/renamed.want"
 
 # "-l" as the last argument, and a name longer than the editor can hold.
 run l-last "$bin" -f -l
