@@ -113,6 +113,7 @@ static void PrintHelp(const char *program)
     printf("   -l  <file>          Load level from <file>\n");
     printf("   -h, --help          Display this help screen\n");
     printf("   --version           Display version no.\n");
+    PrintToolHelp();
 }
 
 int ParseCommandLine(int argc, char **argv, int *status)
@@ -120,6 +121,16 @@ int ParseCommandLine(int argc, char **argv, int *status)
     for (int i = 1; i < argc; i++)
     {
         const char *arg = argv[i];
+        int tool = ParseToolOption(argc, argv, &i);
+        if (tool < 0)
+        {
+            *status = 2;
+            return 0;
+        }
+        if (tool > 0)
+        {
+            continue;
+        }
         if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0)
         {
             PrintHelp(argv[0]);
@@ -134,14 +145,17 @@ int ParseCommandLine(int argc, char **argv, int *status)
                 *status = 2;
                 return 0;
             }
-            // A longer name would be cut to another file's name: refuse it.
-            if (!CopyText(LFile, sizeof LFile, argv[++i]))
+            // A longer name would be cut to another file's name: refuse it,
+            // and leave LFile as it was.
+            const char *name = argv[++i];
+            if (strlen(name) >= sizeof LFile)
             {
                 fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0],
                         LFILE_SIZE - 1);
                 *status = 2;
                 return 0;
             }
+            CopyText(LFile, sizeof LFile, name);
         }
         else if (strcmp(arg, "-f") == 0 || strcmp(arg, "--fullscreen") == 0)
         {
@@ -236,6 +250,10 @@ int RunEditor(int argc, char **argv)
     {
         return status;
     }
+    if (ToolSeen)
+    {
+        return RunTool(argv[0]);
+    }
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
     {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
@@ -244,6 +262,9 @@ int RunEditor(int argc, char **argv)
     atexit(SDL_Quit);
     if (TextModeDriver())
     {
+        // The text driver has switched the terminal to its own screen; give
+        // it back first, or the message vanishes with that screen.
+        SDL_Quit();
         fprintf(stderr, "%s needs a graphical display (no X display found); "
                         "run it under X, or headless with xvfb-run\n",
                 EDITOR_NAME);
