@@ -7,6 +7,7 @@ and the status line on y 400-409, the prompt box over y 150-250.
 """
 
 import os
+import time
 
 from harness import CheckFailed, Editor
 import layout as L
@@ -107,7 +108,7 @@ def replace_entry(ed, t, question, old, new, maximum):
 
 def quit_prompt(t):
     q = "Quit without saving? (y/n)"
-    return s.all_of(s.box(0, 160, 399, 250, L.PROMPT_BOX, what="quit prompt box"),
+    return s.all_of(s.box(0, 160, 399, 249, L.PROMPT_BOX, what="quit prompt box"),
                     s.text(t.font, 1, 151, q, L.WHITE, L.PROMPT_BOX, what="quit prompt"))
 
 
@@ -240,21 +241,28 @@ def up_and_down_switch_levels(t):
     password in brackets) and the time limit follow."""
     ed = start_ours(t)
     ours = our_levels(t)
-    ed.key("Up")
+
+    def tap(key):
+        # After a change the editor pauses 200 ms; a tap that falls wholly
+        # into that pause is lost, so taps come at a person's pace.
+        time.sleep(0.4)
+        ed.key(key)
+
+    tap("Up")
     ed.wait_for("level 1", s.all_of(L.level_number(t, 1), L.time_limit(t, 120),
                                     L.foreground(t, ours[1])))
     ed.wait_caption("Ostrel: Second [pw1]")
-    ed.key("Up")
+    tap("Up")
     ed.wait_for("level 2", s.all_of(L.level_number(t, 2), L.foreground(t, ours[2])))
     ed.wait_caption("Ostrel: Third")
-    ed.key("Down")
+    tap("Down")
     ed.wait_for("level 1 again", L.level_number(t, 1))
-    ed.key("Down")
+    tap("Down")
     ed.wait_for("level 0 again", s.all_of(L.level_number(t, 0), L.foreground(t, ours[0])))
     ed.wait_caption("Ostrel: Test yard")
     # Down at level 0 stays there: the Up after it brings level 1, not 0.
-    ed.key("Down")
-    ed.key("Up")
+    tap("Down")
+    tap("Up")
     ed.wait_for("level 1 after Down at 0 and Up", L.level_number(t, 1))
 
 

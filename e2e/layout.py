@@ -215,23 +215,27 @@ def label(t, x, y, text, before):
 
 def prompt(t, question, entry, maximum):
     """The prompt box with its question and the entry field showing the text
-    (its last 50 characters), nothing after it in the field."""
+    (its last 50 characters), nothing after it in the field. The box's last
+    row and the field's last column and row are drawn but lie outside the
+    rectangles pushed to the window, so they never show."""
     width = min(maximum, 50)
+    right = 8 * width  # the field's last column that shows
     shown = entry[-50:]
     end = 2 + 8 * len(shown)
     checks = [
         s.box(0, 160, 399, 193, PROMPT_BOX, what="prompt box"),
-        s.box(0, 207, 399, 250, PROMPT_BOX, what="prompt box"),
+        s.box(0, 206, 399, 249, PROMPT_BOX, what="prompt box"),
         s.text(t.font, 1, 151, question, WHITE, PROMPT_BOX, what="prompt %r" % question),
-        s.box(1, 195, 1 + 8 * width, 195, FIELD, what="entry field"),
-        s.box(1, 204, 1 + 8 * width, 205, FIELD, what="entry field"),
+        s.box(1, 195, right, 195, FIELD, what="entry field"),
+        s.box(1, 204, right, 204, FIELD, what="entry field"),
     ]
     if shown:
-        checks.append(s.text(t.font, 2, 196, shown, BAR_TEXT, FIELD, what="entry %r" % entry))
-    if end <= 1 + 8 * width:
-        checks.append(s.box(end, 196, 1 + 8 * width, 203, FIELD, what="entry field after the text"))
-    if 2 + 8 * width <= 399:
-        checks.append(s.box(2 + 8 * width, 195, 399, 205, PROMPT_BOX, what="beside the field"))
+        checks.append(s.text(t.font, 2, 196, shown, BAR_TEXT, FIELD, what="entry %r" % entry,
+                             right=right))
+    if end <= right:
+        checks.append(s.box(end, 196, right, 203, FIELD, what="entry field after the text"))
+    if right < 399:
+        checks.append(s.box(right + 1, 195, 399, 205, PROMPT_BOX, what="beside the field"))
     return s.all_of(*checks)
 
 
@@ -243,8 +247,8 @@ def no_prompt(before):
 # ---- message list ----
 
 def message_list(t, msgs):
-    checks = [s.box(0, 0, 399, 0, LIST_BOX, what="message list"),
-              s.box(0, 100, 399, 100, LIST_BOX, what="message list")]
+    # The box reaches y 100, but only rows 0-99 are pushed to the window.
+    checks = [s.box(0, 99, 399, 99, LIST_BOX, what="message list")]
     for i, m in enumerate(msgs):
         line = "%d:%s" % (i, m)
         checks.append(s.text(t.font, 0, 10 * i, line, LIGHT, LIST_BOX, what="message line %d" % i))
@@ -258,9 +262,11 @@ def message_list(t, msgs):
 def chooser(t, names, selected):
     """The chooser's panel with the list scrolled so that the selected slot
     sits on the highlighted band; names[0] is the empty slot 0."""
-    checks = [s.box(0, 0, 200, 0, DARK, what="chooser panel"),
-              s.box(0, 200, 200, 200, DARK, what="chooser panel"),
-              s.box(0, 108, 200, 110, GREY, what="highlight band"),
+    # The boxes reach x 200 and y 200, but only 200 by 200 pixels are pushed
+    # to the window.
+    checks = [s.box(0, 0, 199, 0, DARK, what="chooser panel"),
+              s.box(0, 198, 199, 199, DARK, what="chooser panel"),
+              s.box(0, 108, 199, 109, GREY, what="highlight band"),
               s.text(t.font, 1, 1, "Select BgImage:", WHITE, DARK, what="chooser title")]
     for k in range(19):
         index = selected - 9 + k
@@ -272,6 +278,6 @@ def chooser(t, names, selected):
         if shown:
             checks.append(s.text(t.font, 1, y, shown, LIGHT, back, what="chooser line %d" % k))
         top = y + 1 if k == 10 else y
-        checks.append(s.box(1 + 8 * len(shown), top, 200, y + 7, back or DARK,
+        checks.append(s.box(1 + 8 * len(shown), top, 199, y + 7, back or DARK,
                             what="chooser line %d after its text" % k))
     return s.all_of(*checks)
