@@ -101,3 +101,8 @@ void PauseMs(Uint32 ms);
 // feed events through E_FILTER), and DelayHook replaces every sleep.
 extern void (*PollHook)();
 extern void (*DelayHook)(Uint32 ms);
+
+// Observation seam for measurements: when set, PumpHook runs right after
+// every event pump of WaitInput, where the library hands new events to the
+// filter (it may feed events through E_FILTER). Null costs one test.
+extern void (*PumpHook)();

@@ -28,6 +28,7 @@ Uint32 CloseRequests = 0;
 Uint8 TypingText = 0;
 void (*PollHook)() = nullptr;
 void (*DelayHook)(Uint32 ms) = nullptr;
+void (*PumpHook)() = nullptr;
 
 /*==== The held-back queue: reset never, drained at every poll ====*/
 
@@ -287,6 +288,10 @@ void WaitInput(Uint32 ms)
     for (;;)
     {
         SDL_PumpEvents();
+        if (PumpHook)
+        {
+            PumpHook();
+        }
         if (HeldCount > 0 || InputSeen != SeenAtLastPoll)
         {
             return;
