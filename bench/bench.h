@@ -3,6 +3,9 @@
 #pragma once
 
 #include <SDL.h>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <vector>
 
 #include "app/app.h"
 
@@ -50,3 +53,47 @@ double NowSeconds();
 
 // Median and 99th percentile of n samples (sorted in place).
 double Percentile(double *samples, int n, double p);
+
+/*==== Paired timing ====*/
+
+// Times one call of fn in seconds.
+template <typename Fn> double TimeOnce(Fn fn)
+{
+    double start = NowSeconds();
+    fn();
+    return NowSeconds() - start;
+}
+
+// Runs a figure and its floor side by side: every iteration times one call
+// of each, in alternating order, so that a slow moment of the machine hits
+// both. The iteration time is the subject's; the counters carry the medians
+// of both and the median of the per-round ratios, which main turns into the
+// figure's row.
+template <typename Subject, typename Floor>
+void RunPaired(benchmark::State &state, Subject subject, Floor floor)
+{
+    std::vector<double> a, b, ratio;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double ta, tb;
+        if (round++ % 2 == 0)
+        {
+            ta = TimeOnce(subject);
+            tb = TimeOnce(floor);
+        }
+        else
+        {
+            tb = TimeOnce(floor);
+            ta = TimeOnce(subject);
+        }
+        state.SetIterationTime(ta);
+        a.push_back(ta);
+        b.push_back(tb);
+        ratio.push_back(tb > 0 ? ta / tb : 0);
+    }
+    int n = (int)a.size();
+    state.counters["subject_s"] = Percentile(a.data(), n, 0.5);
+    state.counters["floor_s"] = Percentile(b.data(), n, 0.5);
+    state.counters["ratio"] = Percentile(ratio.data(), n, 0.5);
+}

@@ -24,32 +24,23 @@ static void SetUpBoard()
     DrawGame();
 }
 
+static void DrawFloor()
+{
+    SDL_Rect at = {0, 0, 0, 0};
+    SDL_BlitSurface(Lvl[Level].BgSurf, nullptr, screen, &at);
+    at.x = at.y = 0;
+    SDL_BlitSurface(Sh, nullptr, screen, &at);
+    SDL_UpdateRect(screen, 0, 0, 400, 400);
+}
+
 static void BM_DrawGame(benchmark::State &state)
 {
     SetUpBoard();
-    for (auto _ : state)
-    {
-        DrawGame();
-    }
-    state.counters["shades"] = Sh ? Shades : 0;
-}
-BENCHMARK(BM_DrawGame)->UseRealTime();
-
-static void BM_DrawGame_Floor(benchmark::State &state)
-{
-    SetUpBoard();
-    SDL_Surface *bg = Lvl[Level].BgSurf;
-    for (auto _ : state)
-    {
-        SDL_Rect at = {0, 0, 0, 0};
-        SDL_BlitSurface(bg, nullptr, screen, &at);
-        at.x = at.y = 0;
-        SDL_BlitSurface(Sh, nullptr, screen, &at);
-        SDL_UpdateRect(screen, 0, 0, 400, 400);
-    }
-    if (!bg || !Sh)
+    if (!Lvl[Level].BgSurf || !Sh)
     {
         state.SkipWithError("no background surface or shade layer");
+        return;
     }
+    RunPaired(state, DrawGame, DrawFloor);
 }
-BENCHMARK(BM_DrawGame_Floor)->UseRealTime();
+BENCHMARK(BM_DrawGame)->UseManualTime();

@@ -3,43 +3,36 @@
 // The reader's floor is reading the same file line by line with fgets and
 // nothing else; the writer's floor is writing the same bytes with a single
 // fwrite by the same safe route Save takes (a new file beside the target,
-// flush, fsync, rename, then a sync of the folder). Both pairs run in one
-// process with their repetitions interleaved, so the ratios hold on a
-// noisy machine.
+// flush, fsync, rename, then a sync of the folder). Each pair is timed side
+// by side, round by round, so the ratios hold on a noisy machine.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "bench/bench.h"
 
 /*==== Reader ====*/
 
+static void ReadByLines(const char *path)
+{
+    char line[255]; // the reader's piece: 254 characters and the terminator
+    FILE *f = fopen(path, "r");
+    while (fgets(line, sizeof line, f))
+    {
+        benchmark::DoNotOptimize(line[0]);
+    }
+    fclose(f);
+}
+
 static void BM_LoadLevels(benchmark::State &state)
 {
     const char *path = DenseFile();
-    for (auto _ : state)
-    {
-        benchmark::DoNotOptimize(LoadLevels(path));
-    }
+    RunPaired(
+        state, [&] { benchmark::DoNotOptimize(LoadLevels(path)); }, [&] { ReadByLines(path); });
 }
-BENCHMARK(BM_LoadLevels)->UseRealTime();
-
-static void BM_LoadLevels_Floor(benchmark::State &state)
-{
-    const char *path = DenseFile();
-    char line[255]; // the reader's piece: 254 characters and the terminator
-    for (auto _ : state)
-    {
-        FILE *f = fopen(path, "r");
-        while (fgets(line, sizeof line, f))
-        {
-            benchmark::DoNotOptimize(line[0]);
-        }
-        fclose(f);
-    }
-}
-BENCHMARK(BM_LoadLevels_Floor)->UseRealTime();
+BENCHMARK(BM_LoadLevels)->UseManualTime();
 
 /*==== Writer ====*/
 
@@ -59,70 +52,62 @@ static char *SavedBytes(size_t *size)
     return bytes;
 }
 
+// One fwrite of the bytes by the safe route.
+static void WriteSafely(const char *bytes, size_t size, const char *path)
+{
+    char temp[300];
+    ScratchPath(temp, sizeof temp, ".floor.lvl.save-XXXXXX");
+    int fd = mkstemp(temp);
+    FILE *f = fdopen(fd, "w");
+    fwrite(bytes, 1, size, f);
+    fflush(f);
+    fsync(fd);
+    fclose(f);
+    rename(temp, path);
+    int dir = open(ScratchDir(), O_RDONLY | O_DIRECTORY);
+    fsync(dir);
+    close(dir);
+}
+
 static void BM_Save(benchmark::State &state)
 {
-    LoadLevels(DenseFile());
-    char path[300];
-    ScratchPath(path, sizeof path, "save.lvl");
-    for (auto _ : state)
-    {
-        if (!Save(path))
-        {
-            state.SkipWithError("Save failed");
-            break;
-        }
-    }
-}
-BENCHMARK(BM_Save)->UseRealTime();
-
-static void BM_Save_Floor(benchmark::State &state)
-{
     size_t size = 0;
     const char *bytes = SavedBytes(&size);
-    char path[300], temp[300];
-    ScratchPath(path, sizeof path, "floor.lvl");
-    for (auto _ : state)
+    LoadLevels(DenseFile());
+    char path[300], floorPath[300];
+    ScratchPath(path, sizeof path, "save.lvl");
+    ScratchPath(floorPath, sizeof floorPath, "floor.lvl");
+    int failed = 0;
+    RunPaired(
+        state, [&] { failed |= !Save(path); }, [&] { WriteSafely(bytes, size, floorPath); });
+    if (failed)
     {
-        ScratchPath(temp, sizeof temp, ".floor.lvl.save-XXXXXX");
-        int fd = mkstemp(temp);
-        FILE *f = fdopen(fd, "w");
-        fwrite(bytes, 1, size, f);
-        fflush(f);
-        fsync(fd);
-        fclose(f);
-        rename(temp, path);
-        int dir = open(ScratchDir(), O_RDONLY | O_DIRECTORY);
-        fsync(dir);
-        close(dir);
+        state.SkipWithError("Save failed");
     }
 }
-BENCHMARK(BM_Save_Floor)->UseRealTime();
+BENCHMARK(BM_Save)->UseManualTime();
 
-// The writer's own work without the disk: formatting the set into a stream
-// that discards it, against one fwrite of the same bytes there.
+// The writer's own work without the disk: formatting the set into a memory
+// stream, against one fwrite of the same bytes into the same stream.
 static void BM_WriteLevels(benchmark::State &state)
 {
-    LoadLevels(DenseFile());
-    FILE *f = fopen("/dev/null", "w");
-    for (auto _ : state)
-    {
-        WriteLevels(f);
-        fflush(f);
-    }
-    fclose(f);
-}
-BENCHMARK(BM_WriteLevels)->UseRealTime();
-
-static void BM_WriteLevels_Floor(benchmark::State &state)
-{
     size_t size = 0;
     const char *bytes = SavedBytes(&size);
-    FILE *f = fopen("/dev/null", "w");
-    for (auto _ : state)
-    {
-        fwrite(bytes, 1, size, f);
-        fflush(f);
-    }
+    LoadLevels(DenseFile());
+    std::vector<char> memory(size + 4096);
+    FILE *f = fmemopen(memory.data(), memory.size(), "w");
+    RunPaired(
+        state,
+        [&] {
+            rewind(f);
+            WriteLevels(f);
+            fflush(f);
+        },
+        [&] {
+            rewind(f);
+            fwrite(bytes, 1, size, f);
+            fflush(f);
+        });
     fclose(f);
 }
-BENCHMARK(BM_WriteLevels_Floor)->UseRealTime();
+BENCHMARK(BM_WriteLevels)->UseManualTime();

@@ -1,12 +1,11 @@
 // The benchmark runner: Google Benchmark with a reporter that also keeps the
-// median of every benchmark, so that each figure can be printed beside its
+// counters of the paired figures, so that each can be printed beside its
 // floor as a ratio with its budget.
 //
 // Extra flag: --ostrel_rows=FILE appends the figures of this run to FILE as
 // tab-separated rows (figure, measured, floor, ratio, budget, verdict);
 // tools/bench.sh gathers the rows of its runs into one table.
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,32 +21,31 @@ void AddRow(const FigureRow *row)
     Rows.push_back(*row);
 }
 
-// A figure that is one benchmark's median against another's.
+// A figure timed side by side with its floor (RunPaired): its row comes
+// from the counters of the benchmark's final run.
 struct Pair
 {
     const char *Name;
-    const char *Subject;
-    const char *Floor;
+    const char *Benchmark;
     double Budget; // the highest ratio that passes; 0 for none
 };
 
 static const Pair PAIRS[] = {
-    {"DrawGame, dense level, shades on", "BM_DrawGame", "BM_DrawGame_Floor", 4.0},
-    {"LoadLevels, 100 dense levels", "BM_LoadLevels", "BM_LoadLevels_Floor", 2.0},
-    {"Save, 100 dense levels (fsync)", "BM_Save", "BM_Save_Floor", 2.0},
-    {"WriteLevels alone, to /dev/null", "BM_WriteLevels", "BM_WriteLevels_Floor", 0},
-    {"Start-up to first complete screen", "BM_Startup", "BM_Startup_Floor", 0},
+    {"DrawGame, dense level, shades on", "BM_DrawGame", 4.0},
+    {"LoadLevels, 100 dense levels", "BM_LoadLevels", 2.0},
+    {"Save, 100 dense levels (fsync)", "BM_Save", 2.0},
+    {"WriteLevels alone, into memory", "BM_WriteLevels", 0},
+    {"Start-up to first complete screen", "BM_Startup", 0},
 };
 
-/*==== The reporter: the console as usual, and the medians kept ====*/
+/*==== The reporter: the console as usual, and the paired counters kept ====*/
 
-struct Median
+struct PairResult
 {
-    double Seconds;
-    int FromAggregate;
+    double Subject, Floor, Ratio;
 };
 
-static std::map<std::string, Median> Medians;
+static std::map<std::string, PairResult> Results;
 
 class KeepingReporter : public benchmark::ConsoleReporter
 {
@@ -56,23 +54,16 @@ class KeepingReporter : public benchmark::ConsoleReporter
     {
         for (const Run &run : runs)
         {
-            if (run.error_occurred)
+            if (run.error_occurred || run.run_type != Run::RT_Iteration ||
+                !run.counters.count("ratio"))
             {
                 continue;
             }
-            double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate)
-            {
-                if (run.aggregate_name == "median")
-                {
-                    Medians[name] = {seconds, 1};
-                }
-            }
-            else if (!Medians.count(name) || !Medians[name].FromAggregate)
-            {
-                Medians[name] = {seconds, 0};
-            }
+            PairResult r;
+            r.Subject = run.counters.at("subject_s").value;
+            r.Floor = run.counters.at("floor_s").value;
+            r.Ratio = run.counters.at("ratio").value;
+            Results[run.run_name.function_name] = r;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -98,23 +89,21 @@ static void AddPairRows()
 {
     for (const Pair &p : PAIRS)
     {
-        if (!Medians.count(p.Subject) || !Medians.count(p.Floor))
+        if (!Results.count(p.Benchmark))
         {
             continue;
         }
-        double subject = Medians[p.Subject].Seconds;
-        double floor = Medians[p.Floor].Seconds;
+        const PairResult &r = Results[p.Benchmark];
         FigureRow row;
         memset(&row, 0, sizeof row);
         CopyText(row.Name, sizeof row.Name, p.Name);
-        FormatTime(row.Measured, sizeof row.Measured, subject);
-        FormatTime(row.Floor, sizeof row.Floor, floor);
-        double ratio = floor > 0 ? subject / floor : INFINITY;
-        FormatText(row.Ratio, sizeof row.Ratio, "%.2fx", ratio);
+        FormatTime(row.Measured, sizeof row.Measured, r.Subject);
+        FormatTime(row.Floor, sizeof row.Floor, r.Floor);
+        FormatText(row.Ratio, sizeof row.Ratio, "%.2fx", r.Ratio);
         if (p.Budget > 0)
         {
             FormatText(row.Budget, sizeof row.Budget, "<= %.0fx", p.Budget);
-            row.Verdict = ratio <= p.Budget;
+            row.Verdict = r.Ratio <= p.Budget;
         }
         else
         {

@@ -9,10 +9,12 @@
 // and SDL_SetVideoMode alone. Each repetition is its own library session.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <vector>
 
 #include "bench/bench.h"
 
 static double FirstScreen = 0;
+static double StartupSeconds = 0;
 
 static void DeliverClose()
 {
@@ -36,40 +38,66 @@ static void AtFirstLook()
     DeliverClose();
 }
 
+// One start of the editor to its first complete screen, and its shutdown.
+static void StartEditor()
+{
+    static char name[] = "ostrel";
+    static char *argv[] = {name, nullptr};
+    ResetInput();
+    PumpHook = AtFirstLook;
+    PollHook = AtFirstLook;
+    FirstScreen = 0;
+    double start = NowSeconds();
+    RunEditor(1, argv);
+    PumpHook = nullptr;
+    PollHook = nullptr;
+    StartupSeconds = FirstScreen - start;
+    SDL_Quit();
+}
+
+static void OpenWindowOnly()
+{
+    double start = NowSeconds();
+    SDL_Init(SDL_INIT_VIDEO);
+    SDL_Surface *s = SDL_SetVideoMode(440, 410, 32, SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
+    benchmark::DoNotOptimize(s);
+    StartupSeconds = NowSeconds() - start;
+    SDL_Quit();
+}
+
+// The pair is timed by hand: each side stops its clock before the shutdown.
 static void BM_Startup(benchmark::State &state)
 {
     EnterDataDir();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("HOME", ScratchDir(), 1); // no personal settings in the figure
-    char name[] = "ostrel";
-    char *argv[] = {name, nullptr};
+    std::vector<double> a, b, ratio;
+    int round = 0;
     for (auto _ : state)
     {
-        ResetInput();
-        PumpHook = AtFirstLook;
-        PollHook = AtFirstLook;
-        FirstScreen = 0;
-        double start = NowSeconds();
-        RunEditor(1, argv);
-        PumpHook = nullptr;
-        PollHook = nullptr;
-        state.SetIterationTime(FirstScreen - start);
-        SDL_Quit();
+        double ta, tb;
+        if (round++ % 2 == 0)
+        {
+            StartEditor();
+            ta = StartupSeconds;
+            OpenWindowOnly();
+            tb = StartupSeconds;
+        }
+        else
+        {
+            OpenWindowOnly();
+            tb = StartupSeconds;
+            StartEditor();
+            ta = StartupSeconds;
+        }
+        state.SetIterationTime(ta);
+        a.push_back(ta);
+        b.push_back(tb);
+        ratio.push_back(ta / tb);
     }
+    int n = (int)a.size();
+    state.counters["subject_s"] = Percentile(a.data(), n, 0.5);
+    state.counters["floor_s"] = Percentile(b.data(), n, 0.5);
+    state.counters["ratio"] = Percentile(ratio.data(), n, 0.5);
 }
 BENCHMARK(BM_Startup)->UseManualTime()->Unit(benchmark::kMillisecond);
-
-static void BM_Startup_Floor(benchmark::State &state)
-{
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    for (auto _ : state)
-    {
-        double start = NowSeconds();
-        SDL_Init(SDL_INIT_VIDEO);
-        SDL_Surface *s = SDL_SetVideoMode(440, 410, 32, SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
-        benchmark::DoNotOptimize(s);
-        state.SetIterationTime(NowSeconds() - start);
-        SDL_Quit();
-    }
-}
-BENCHMARK(BM_Startup_Floor)->UseManualTime()->Unit(benchmark::kMillisecond);

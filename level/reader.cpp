@@ -10,6 +10,8 @@
 constexpr int PIECE_SIZE = 255;
 // A matrix row is 20 chunks of seven characters.
 constexpr int ROW_LENGTH = 7 * BOARD_W;
+// Stream buffer of the level file reader.
+constexpr size_t READ_BLOCK_SIZE = 64 * 1024;
 
 int chartoint(int c)
 {
@@ -46,10 +48,12 @@ int myatoi(const char *text)
     return sum;
 }
 
-int ReadTrimmedLine(FILE *f, char *buf, size_t size)
+// Reads and trims one piece as ReadTrimmedLine does, and gives its length,
+// so the reader measures each line once.
+static int ReadPiece(FILE *f, char *buf, size_t size, size_t *length)
 {
     int limit = size < (size_t)PIECE_SIZE ? (int)size : PIECE_SIZE;
-    if (limit < 2 || !fgets(buf, limit, f))
+    if (limit < 2 || !fgets_unlocked(buf, limit, f))
     {
         return 0;
     }
@@ -58,7 +62,14 @@ int ReadTrimmedLine(FILE *f, char *buf, size_t size)
     {
         buf[--len] = '\0';
     }
+    *length = len;
     return 1;
+}
+
+int ReadTrimmedLine(FILE *f, char *buf, size_t size)
+{
+    size_t len = 0;
+    return ReadPiece(f, buf, size, &len);
 }
 
 static int StartsWith(const char *line, const char *key)
@@ -66,31 +77,44 @@ static int StartsWith(const char *line, const char *key)
     return strncmp(line, key, strlen(key)) == 0;
 }
 
-// Fills row y of rec from a matrix line of at least 140 characters.
+// Fills row y of rec from a matrix line of at least 140 characters. Each
+// cell is built whole and stored at once: the row runs across the columns,
+// so its cells lie 200 bytes apart.
 static void ReadMatrixRow(LvlRec *rec, int y, const char *line)
 {
     for (int x = 0; x < BOARD_W; x++)
     {
         const char *chunk = line + 7 * x;
-        LvlCell *cell = &rec->Cells[x][y];
-        cell->FgType = chunk[1];
-        cell->FgSprite = (uint8_t)chunk[2];
-        cell->BgType = chunk[3];
-        cell->BgSprite = (uint8_t)chunk[4];
-        cell->OffX = 0;
-        cell->OffY = 0;
-        cell->State6 = 0;
-        cell->State7 = 0;
-        cell->Effector = (int8_t)chartoint(chunk[5]);
-        cell->MsgId = (int8_t)chartoint(chunk[6]);
+        LvlCell cell;
+        cell.FgType = chunk[1];
+        cell.FgSprite = (uint8_t)chunk[2];
+        cell.BgType = chunk[3];
+        cell.BgSprite = (uint8_t)chunk[4];
+        cell.OffX = 0;
+        cell.OffY = 0;
+        cell.State6 = 0;
+        cell.State7 = 0;
+        cell.Effector = (int8_t)chartoint(chunk[5]);
+        cell.MsgId = (int8_t)chartoint(chunk[6]);
+        rec->Cells[x][y] = cell;
     }
 }
 
 // Applies a key, message or matrix line to the record being read.
 // rows counts the matrix rows accepted since the last marker.
-static void ReadLevelLine(LvlRec *rec, int *rows, const char *line)
+static void ReadLevelLine(LvlRec *rec, int *rows, const char *line, size_t len)
 {
-    size_t len = strlen(line);
+    // Most lines are matrix rows. One that begins with "," is neither a
+    // message nor a key line, so it goes straight to the row test.
+    if (line[0] == ',')
+    {
+        if (*rows < BOARD_H && len >= (size_t)ROW_LENGTH)
+        {
+            ReadMatrixRow(rec, *rows, line);
+            (*rows)++;
+        }
+        return;
+    }
     if (len >= 2 && line[1] == '=' && chartoint(line[0]) >= 0)
     {
         CopyText(rec->Msg[chartoint(line[0])], sizeof rec->Msg[0], line + 2);
@@ -111,11 +135,6 @@ static void ReadLevelLine(LvlRec *rec, int *rows, const char *line)
     {
         CopyText(rec->Background, sizeof rec->Background, line + 11);
     }
-    else if (*rows < BOARD_H && len >= (size_t)ROW_LENGTH && line[0] == ',')
-    {
-        ReadMatrixRow(rec, *rows, line);
-        (*rows)++;
-    }
 }
 
 int LoadLevels(const char *path)
@@ -131,12 +150,16 @@ int LoadLevels(const char *path)
     {
         return 0;
     }
+    // A full file is about 300 KB: read it in large blocks rather than the
+    // stream's default 4 KB, which costs some 80 calls into the system.
+    static char block[READ_BLOCK_SIZE];
+    setvbuf(f, block, _IOFBF, sizeof block);
     char line[PIECE_SIZE];
     int index = -1; // no record is being read before the first marker
     int rows = 0;
-    while (ReadTrimmedLine(f, line, sizeof line))
+    size_t len = 0;
+    while (ReadPiece(f, line, sizeof line, &len))
     {
-        size_t len = strlen(line);
         if (len == 0 || line[0] == '#')
         {
             continue;
@@ -156,7 +179,7 @@ int LoadLevels(const char *path)
         }
         if (index >= 0)
         {
-            ReadLevelLine(&Lvl[index], &rows, line);
+            ReadLevelLine(&Lvl[index], &rows, line, len);
         }
     }
     fclose(f);
