@@ -8,7 +8,7 @@ PACKAGES=(
     libsdl1.2-dev libsdl-image1.2-dev libsdl-gfx1.2-dev libpng-dev
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind
-    xvfb xauth xdotool imagemagick x11-utils
+    xvfb xauth xdotool imagemagick x11-utils libx11-dev python3
 )
 
 missing=()

@@ -1,7 +1,113 @@
-// Placeholder until this part is built.
+// The command bar and the status line: the ten-pixel strip under the board.
+//
+// The bar is a row of text items that follow each other without a gap; each
+// ends with "|", which is the only separator. The same routines serve the
+// editor's commands (M_Txt) and the message editor's ten slots (M_Msg). The
+// status line is a dark box over the right end of the bar that shows one
+// short text; it keeps no state, what was drawn last stays.
+#include <SDL_gfxPrimitives.h>
+
+#include "app/app.h"
 #include "ui/ui.h"
-TxtMenu M_Txt, M_Msg;
-void FillTxtMenus() {}
-void DrawTxtMenu(const TxtMenu) {}
-int OperTxtMenu(const TxtMenu) { return 0; }
-void DrawMsg(const char *) {}
+
+/*==== Globals: filled once at start-up, never changed afterwards ====*/
+
+TxtMenu M_Txt;
+TxtMenu M_Msg;
+
+static const char *const COMMAND_ITEMS[] = {"Name|", "Pw|",   "Timer|", "BgImg|",
+                                            "Msg|",  "GoTo|", "Save|"};
+
+// Length of one slot's text; a slot that lost its terminator counts as full.
+static size_t SlotLength(const char *slot)
+{
+    return strnlen(slot, TXT_SLOT_SIZE - 1);
+}
+
+// Fills both bars. M_Txt's slots after the seventh stay empty, which ends
+// the bar there; M_Msg uses all ten.
+void FillTxtMenus()
+{
+    memset(M_Txt, 0, sizeof M_Txt);
+    memset(M_Msg, 0, sizeof M_Msg);
+    int commands = (int)(sizeof COMMAND_ITEMS / sizeof COMMAND_ITEMS[0]);
+    for (int i = 0; i < commands; i++)
+    {
+        CopyText(M_Txt[i], sizeof M_Txt[i], COMMAND_ITEMS[i]);
+    }
+    for (int i = 0; i < TXT_SLOTS; i++)
+    {
+        FormatText(M_Msg[i], sizeof M_Msg[i], "T%d|", i);
+    }
+}
+
+// Draws the bar across x 0..419 and pushes it. Only x 0..399 is pushed: the
+// last 20 columns lie under the status line, whose own update covers them.
+void DrawTxtMenu(const TxtMenu items)
+{
+    boxRGBA(screen, 0, 400, 419, 409, 64, 64, 64, 255);
+    rectangleRGBA(screen, 0, 400, 419, 409, 32, 32, 32, 255);
+    int count = 0;
+    for (int i = 0; i < TXT_SLOTS; i++)
+    {
+        size_t length = SlotLength(items[i]);
+        if (length == 0)
+        {
+            break;
+        }
+        char text[TXT_SLOT_SIZE];
+        CopyTextN(text, sizeof text, items[i], length);
+        stringRGBA(screen, (Sint16)(2 + 8 * count), 402, text, 250, 250, 250, 255);
+        count += (int)length;
+    }
+    SDL_UpdateRect(screen, 0, 400, 400, 10);
+}
+
+// An item answers for every x from one past the previous item's right edge
+// to its own, both inclusive; the first also for every x up to 2. The top
+// pixel row of the bar (y 400) does not count. Neither sets MBlock: while
+// the button stays down the same item is returned again.
+int OperTxtMenu(const TxtMenu items)
+{
+    if (MBlock != 0 || MB == 0 || MY <= 400)
+    {
+        return 0;
+    }
+    int edge = 2;
+    for (int i = 0; i < TXT_SLOTS; i++)
+    {
+        size_t length = SlotLength(items[i]);
+        if (length == 0)
+        {
+            return 0;
+        }
+        edge += 8 * (int)length;
+        if (edge >= MX)
+        {
+            return i + 1;
+        }
+    }
+    return 0;
+}
+
+// A text ending in "!" is a warning and is drawn red; anything else grey.
+// The line holds 11 characters; a longer text is cut at the window's edge.
+void DrawMsg(const char *text)
+{
+    if (!text)
+    {
+        text = "";
+    }
+    boxRGBA(screen, 350, 400, 439, 409, 16, 16, 16, 255);
+    rectangleRGBA(screen, 350, 400, 439, 409, 32, 32, 32, 255);
+    size_t length = strlen(text);
+    if (length > 0 && text[length - 1] == '!')
+    {
+        stringRGBA(screen, 351, 401, text, 250, 50, 50, 255);
+    }
+    else if (length > 0)
+    {
+        stringRGBA(screen, 351, 401, text, 200, 200, 200, 255);
+    }
+    SDL_UpdateRect(screen, 350, 400, 90, 10);
+}

@@ -1,5 +1,187 @@
-// Placeholder until this part is built.
+// The editing loop: the editor's main screen, which owns the window from
+// start-up until the user quits.
+//
+// Each pass sleeps until input arrives (at most 200 ms, 50 ms while a button
+// is held), polls once, lets both palettes handle the pointer, applies digit
+// keys, Shift and the mouse buttons to the cell under the pointer, runs a
+// clicked command and switches levels on Up and Down. A quit request with
+// unsaved changes asks first.
 #include "app/app.h"
+#include "render/render.h"
 #include "ui/ui.h"
-void Edit() { while (Quit != 2) { WaitInput(200); PollInput(); } }
-int ConfirmQuit() { return 1; }
+
+static const char *const QUIT_PROMPT = "Quit without saving? (y/n)";
+
+// The board is x 0..399, y 0..399; the palettes and the command bar lie
+// outside it, and no cell outside 0..19 is ever looked at.
+static int OverBoard(int x, int y)
+{
+    return x >= 0 && y >= 0 && x <= 399 && y <= 399;
+}
+
+// The selected entry of a palette; entry 0 when Sel is out of range.
+static const MenuItem *Selected(const MenuRec *menu)
+{
+    if (menu->Sel < 0 || menu->Sel >= MENU_ITEMS)
+    {
+        return &menu->Items[0];
+    }
+    return &menu->Items[menu->Sel];
+}
+
+// Right button: every palette entry whose codes match the cell's layer is
+// made selected and scrolled to the top, so the last match wins; with no
+// match the palette stays as it was.
+static void PickInto(MenuRec *menu, Uint8 sprite, char type)
+{
+    int count = menu->Count < MENU_ITEMS ? menu->Count : MENU_ITEMS;
+    for (int i = 0; i < count; i++)
+    {
+        if (menu->Items[i].Sprite == sprite && menu->Items[i].Type == type)
+        {
+            menu->Sel = i;
+            menu->Top = i;
+            DrawMenu(menu);
+        }
+    }
+}
+
+// Steps 6 to 9 of a pass: the edits of the cell under the pointer. savedX
+// and savedY are the pointer as it was before the poll.
+static void EditCell(int savedX, int savedY)
+{
+    if (!OverBoard(MX, MY) || !ValidLevel(Level))
+    {
+        return;
+    }
+    LvlCell *cell = &Lvl[Level].Cells[MX / 20][MY / 20];
+    // One step of the level's history per pass; it counts (and marks the set
+    // unsaved) only when a byte of the record really changed.
+    BeginChange(Level);
+
+    if (UC >= 48 && UC <= 57)
+    {
+        cell->MsgId = (int8_t)(UC - 48);
+        DrawGame();
+    }
+
+    // Done on every pass while Shift is held, so the pointer can sweep ids off.
+    if (Shift)
+    {
+        cell->MsgId = -1;
+        DrawGame();
+    }
+
+    if (MB == 1)
+    {
+        // Entering another cell with the button held makes the press fresh
+        // again, so a drag paints each cell it is found in.
+        if (savedX / 20 != MX / 20 || savedY / 20 != MY / 20)
+        {
+            MBlock = 0;
+        }
+        if (MBlock == 0)
+        {
+            const MenuItem *fg = Selected(&M_Fg);
+            const MenuItem *bg = Selected(&M_Bg);
+            cell->FgSprite = fg->Sprite;
+            cell->FgType = fg->Type;
+            cell->BgSprite = bg->Sprite;
+            cell->BgType = bg->Type;
+            MBlock = 1;
+            DrawGame();
+        }
+    }
+
+    if (MB == 2)
+    {
+        PickInto(&M_Fg, cell->FgSprite, cell->FgType);
+        PickInto(&M_Bg, cell->BgSprite, cell->BgType);
+        MBlock = 1;
+        DrawGame();
+    }
+
+    EndChange();
+}
+
+// Asks before unsaved changes are thrown away. Waits for a key that carries
+// a character, or for one more close request of the window: y, Y or that
+// request mean quit (1); any other key means go on editing (0), with Quit
+// back at 0 and the prompt box removed from the board.
+int ConfirmQuit()
+{
+    InputScr(QUIT_PROMPT);
+    Uint32 closes = CloseRequests;
+    UC = 0;
+    while (UC == 0)
+    {
+        PollModal();
+        if (CloseRequests != closes)
+        {
+            return 1;
+        }
+    }
+    Uint16 answer = UC;
+    // The answer is not a key for the board as well.
+    UC = 0;
+    if (answer == 'y' || answer == 'Y')
+    {
+        return 1;
+    }
+    Quit = 0;
+    DrawGame();
+    return 0;
+}
+
+// Runs the editor: makes level 0 current, draws the whole screen and runs
+// passes until a quit request is granted. Nothing is saved on the way out.
+void Edit()
+{
+    SetLevel(0);
+    DrawGame();
+    DrawMenu(&M_Fg);
+    DrawMenu(&M_Bg);
+    DrawTxtMenu(M_Txt);
+    DrawMsg("");
+
+    for (;;)
+    {
+        int savedX = MX;
+        int savedY = MY;
+        UC = 0;
+        // An upper bound: the wait ends as soon as input has arrived, so a
+        // quick click or tap is seen by this pass before its release.
+        WaitInput(MB ? 50 : 200);
+        PollInput();
+
+        OperMenu(&M_Fg);
+        OperMenu(&M_Bg);
+
+        EditCell(savedX, savedY);
+
+        int c = OperTxtMenu(M_Txt);
+        if (c != 0)
+        {
+            RunCommand(c);
+        }
+
+        if (Up && Level <= 98)
+        {
+            SetLevel(Level + 1);
+            DrawGame();
+            PauseMs(200);
+        }
+        if (Down && Level > 0)
+        {
+            SetLevel(Level - 1);
+            DrawGame();
+            PauseMs(200);
+        }
+
+        // Escape (Quit 1) means nothing here.
+        if (Quit == 2 && (!Unsaved || ConfirmQuit()))
+        {
+            return;
+        }
+    }
+}

@@ -1,7 +1,160 @@
-// Placeholder until this part is built.
+// The two palette columns at the right edge of the window: the foreground
+// elements (x 400..419) and the background elements (x 420..439).
+//
+// A column is a top button (scroll up, with the title), eighteen item slots
+// and a bottom button (scroll down). The selected entry is framed; resting
+// the pointer on an entry shows its label on the status line. A click acts
+// once: every action that a press triggers sets MBlock.
+#include <SDL_gfxPrimitives.h>
+
+#include "app/app.h"
+#include "render/render.h"
 #include "ui/ui.h"
-MenuRec M_Fg, M_Bg;
-void FillMenus() {}
-void DrawMenu(const MenuRec *) {}
-void OperMenu(MenuRec *) {}
-unsigned GetMenu(const MenuRec *menu) { return menu->Items[menu->Sel].Sprite; }
+
+/*==== Globals: filled once at start-up; Top and Sel follow the user ====*/
+
+MenuRec M_Fg;
+MenuRec M_Bg;
+
+struct PaletteEntry
+{
+    char Code; // both the sprite and the type code
+    const char *Label;
+};
+
+static const PaletteEntry FG_ENTRIES[] = {
+    {' ', "None"},   {'X', "Wall"},        {'x', "TinyWall"}, {'c', "Crate"},
+    {'o', "Barrel"}, {'O', "HiExplosive"}, {'B', "BEM"},
+};
+
+// "Hot! " ends with a space on purpose: it stays grey on the status line.
+static const PaletteEntry BG_ENTRIES[] = {
+    {' ', "None"}, {'*', "Start"},    {'+', "Exit"},  {'%', "Retarder"},
+    {'#', "Ice"},  {'&', "Flamable"}, {'@', "Hot! "}, {'T', "Teleport"},
+};
+
+static void FillMenu(MenuRec *menu, int x, const char *title, const PaletteEntry *entries,
+                     int count)
+{
+    memset(menu, 0, sizeof *menu);
+    menu->X = x;
+    menu->Top = 0;
+    menu->Sel = 0;
+    menu->Count = count;
+    CopyText(menu->Title, sizeof menu->Title, title);
+    for (int i = 0; i < count; i++)
+    {
+        menu->Items[i].Sprite = (Uint8)entries[i].Code;
+        menu->Items[i].Type = entries[i].Code;
+        CopyText(menu->Items[i].Label, sizeof menu->Items[i].Label, entries[i].Label);
+    }
+}
+
+// Fills both palettes; each starts scrolled to the top with "None" selected.
+void FillMenus()
+{
+    FillMenu(&M_Fg, 400, "Fg", FG_ENTRIES, (int)(sizeof FG_ENTRIES / sizeof FG_ENTRIES[0]));
+    FillMenu(&M_Bg, 420, "Bg", BG_ENTRIES, (int)(sizeof BG_ENTRIES / sizeof BG_ENTRIES[0]));
+}
+
+// Draws the whole column and pushes it. The selection frame shows only while
+// the selected entry is scrolled into view; the selection itself stays.
+void DrawMenu(const MenuRec *menu)
+{
+    const int x = menu->X;
+    boxRGBA(screen, x, 0, x + 19, 399, 64, 64, 64, 255);
+    boxRGBA(screen, x + 19, 0, x + 19, 399, 32, 32, 32, 255);
+
+    rectangleRGBA(screen, x, 0, x + 19, 19, 32, 32, 32, 255);
+    lineRGBA(screen, x + 5, 5, x + 10, 0, 200, 200, 200, 255);
+    lineRGBA(screen, x + 10, 0, x + 15, 5, 200, 200, 200, 255);
+    char title[sizeof menu->Title];
+    CopyTextN(title, sizeof title, menu->Title, sizeof menu->Title);
+    stringRGBA(screen, x + 1, 10, title, 200, 200, 200, 255);
+
+    rectangleRGBA(screen, x, 380, x + 19, 399, 32, 32, 32, 255);
+    lineRGBA(screen, x + 5, 395, x + 10, 399, 200, 200, 200, 255);
+    lineRGBA(screen, x + 10, 399, x + 15, 395, 200, 200, 200, 255);
+
+    int count = menu->Count < MENU_ITEMS ? menu->Count : MENU_ITEMS;
+    for (int i = 0; i < MENU_SLOTS && menu->Top + i < count; i++)
+    {
+        if (menu->Top + i < 0)
+        {
+            continue;
+        }
+        DrawSpr(Spr[menu->Items[menu->Top + i].Sprite].Img, screen, x, 20 + 20 * i);
+    }
+
+    if (menu->Top <= menu->Sel && menu->Sel < menu->Top + MENU_SLOTS)
+    {
+        int k = menu->Sel - menu->Top;
+        rectangleRGBA(screen, x + 1, 21 + 20 * k, x + 18, 38 + 20 * k, 0, 0, 0, 128);
+        rectangleRGBA(screen, x, 20 + 20 * k, x + 19, 39 + 20 * k, 255, 255, 255, 128);
+    }
+    SDL_UpdateRect(screen, x, 0, 20, 400);
+}
+
+// A fresh click is a held button (either one) whose press nothing has taken
+// yet. Every action it triggers redraws the column and takes the press.
+static int FreshClick()
+{
+    return MB != 0 && MBlock == 0;
+}
+
+static void TakeClick(const MenuRec *menu)
+{
+    DrawMenu(menu);
+    MBlock = 1;
+}
+
+// Reacts to the pointer over this column, once per pass. A click on a
+// button that cannot move, or on an empty slot, is not taken: it stays
+// fresh for whatever looks at it next.
+void OperMenu(MenuRec *menu)
+{
+    if (MX < menu->X || MX >= menu->X + 20)
+    {
+        return;
+    }
+    int row = MY / 20; // 0 top button, 1..18 slots, 19 bottom button, 20 the status strip
+    if (FreshClick() && row == 0 && menu->Top != 0)
+    {
+        menu->Top--;
+        TakeClick(menu);
+    }
+    if (FreshClick() && row == 19 && menu->Top < menu->Count - 1)
+    {
+        menu->Top++;
+        TakeClick(menu);
+    }
+    if (row >= 1 && row <= MENU_SLOTS)
+    {
+        int index = menu->Top + row - 1;
+        if (index < 0 || index >= menu->Count || index >= MENU_ITEMS)
+        {
+            return;
+        }
+        if (FreshClick())
+        {
+            menu->Sel = index;
+            TakeClick(menu);
+        }
+        else
+        {
+            char label[sizeof menu->Items[index].Label];
+            CopyTextN(label, sizeof label, menu->Items[index].Label, sizeof label);
+            DrawMsg(label);
+        }
+    }
+}
+
+// The sprite code of the selected entry; 0 when Sel names no entry.
+unsigned GetMenu(const MenuRec *menu)
+{
+    if (menu->Sel < 0 || menu->Sel >= MENU_ITEMS)
+    {
+        return 0;
+    }
+    return menu->Items[menu->Sel].Sprite;
+}

@@ -52,16 +52,28 @@ TEST_F(Filter, QuitKeys)
     }
 }
 
+// An Escape press sets 1 and a release sets 0, whatever Quit held before.
 TEST_F(Filter, EscapeOverridesAQuitRequest)
 {
-    ScriptTap(SDLK_q, 'q');
-    ScriptNext();
-    ScriptKey(SDLK_ESCAPE, 27, 1);
-    ScriptNext();
-    PollInput();
-    EXPECT_EQ(Quit, 2);
-    PollInput();
-    EXPECT_EQ(Quit, 1);
+    struct
+    {
+        int down;
+        Uint8 quit;
+    } cases[] = {{1, 1}, {0, 0}};
+    for (const auto &c : cases)
+    {
+        ResetInput();
+        ScriptClear();
+        ScriptStart();
+        ScriptTap(SDLK_q, 'q');
+        ScriptNext();
+        ScriptKey(SDLK_ESCAPE, 27, c.down);
+        ScriptNext();
+        PollInput();
+        EXPECT_EQ(Quit, 2);
+        PollInput();
+        EXPECT_EQ(Quit, c.quit) << (c.down ? "press" : "release");
+    }
 }
 
 TEST_F(Filter, ButtonsAndMotion)

@@ -34,6 +34,7 @@ void ResetEditorState()
     memset(Lvl, 0, sizeof Lvl);
     Level = -1;
     Unsaved = 0;
+    ClearHistory();
     FillMenus();
     FillTxtMenus();
 }
@@ -73,4 +74,17 @@ int PixelIs(SDL_Surface *surface, int x, int y, Uint8 r, Uint8 g, Uint8 b)
 {
     SDL_Color c = PixelAt(surface, x, y);
     return c.r == r && c.g == g && c.b == b;
+}
+
+int CountPixels(SDL_Surface *surface, int x0, int y0, int x1, int y1, Uint8 r, Uint8 g, Uint8 b)
+{
+    int count = 0;
+    for (int y = y0; y <= y1; y++)
+    {
+        for (int x = x0; x <= x1; x++)
+        {
+            count += PixelIs(surface, x, y, r, g, b);
+        }
+    }
+    return count;
 }

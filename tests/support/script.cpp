@@ -14,6 +14,7 @@ struct ScriptStep
 {
     SDL_Event Events[STEP_EVENTS];
     int Count;
+    void (*Call)(); // run at delivery, before the events; null for none
 };
 
 static ScriptStep Steps[MAX_STEPS];
@@ -46,7 +47,8 @@ static void Deliver(SDL_Event e)
 // The last step counts only when something was put into it.
 static int StepsToDeliver()
 {
-    return Steps[StepCount].Count > 0 ? StepCount + 1 : StepCount;
+    const ScriptStep *last = &Steps[StepCount];
+    return last->Count > 0 || last->Call ? StepCount + 1 : StepCount;
 }
 
 static void OnPoll()
@@ -55,6 +57,10 @@ static void OnPoll()
     if (NextStep < StepsToDeliver())
     {
         const ScriptStep *s = &Steps[NextStep++];
+        if (s->Call)
+        {
+            s->Call();
+        }
         for (int i = 0; i < s->Count; i++)
         {
             Deliver(s->Events[i]);
@@ -137,6 +143,11 @@ void ScriptType(const char *text)
         ScriptTap(sym, c);
         ScriptNext();
     }
+}
+
+void ScriptCall(void (*fn)())
+{
+    Steps[StepCount].Call = fn;
 }
 
 void ScriptClose()

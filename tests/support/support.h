@@ -22,6 +22,9 @@ SDL_Color PixelAt(SDL_Surface *surface, int x, int y);
 // 1 when the pixel at (x, y) has exactly this colour.
 int PixelIs(SDL_Surface *surface, int x, int y, Uint8 r, Uint8 g, Uint8 b);
 
+// How many pixels of the box x0..x1, y0..y1 (inclusive) have exactly this colour.
+int CountPixels(SDL_Surface *surface, int x0, int y0, int x1, int y1, Uint8 r, Uint8 g, Uint8 b);
+
 /*==== script.cpp: scripted input ====*/
 
 // A script is a list of steps; each step is the events that arrive before
@@ -35,6 +38,7 @@ void ScriptTap(SDLKey sym, Uint16 unicode);         // press and release in one 
 void ScriptType(const char *text);                  // one tapped character per step
 void ScriptClose();                                  // the window's close request
 void ScriptNext(int polls = 1);                      // ends the step, then polls-1 empty steps
+void ScriptCall(void (*fn)());                       // runs fn when the step is delivered, before its events
 
 // Installs the script: from now on every poll delivers the next step. When
 // the script runs out, each poll brings a close request, so any loop ends

@@ -1,0 +1,106 @@
+"""Runs the end-to-end cases against the built editor in a real X window.
+
+    python3 run.py --ostrel BUILD/ostrel --closewin BUILD/e2e/closewin
+                   --data REPO/data --fixtures REPO/e2e/fixtures
+                   --font /usr/include/SDL/SDL_gfxPrimitives_font.h
+                   --out BUILD/e2e/shots [--readme-shot REPO/docs/screenshot.png]
+                   [-k WORD ...]
+
+One Xvfb serves the whole run. Each case starts its own editor; a failing
+case leaves its screenshots in OUT/CASE/. The last line says how many
+passed and failed; the exit status is 1 when any failed.
+"""
+
+import argparse
+import os
+import shutil
+import sys
+import tempfile
+import time
+import traceback
+
+# Keep the source tree clean: no __pycache__ beside the cases.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import cases  # noqa: E402
+import harness  # noqa: E402
+import screen  # noqa: E402
+
+
+def parse_args():
+    p = argparse.ArgumentParser(description="End-to-end cases of the editor")
+    p.add_argument("--ostrel", required=True)
+    p.add_argument("--closewin", required=True)
+    p.add_argument("--data", required=True)
+    p.add_argument("--fixtures", required=True)
+    p.add_argument("--font", required=True)
+    p.add_argument("--out", required=True)
+    p.add_argument("--readme-shot", default=None)
+    p.add_argument("-k", dest="only", action="append", default=[],
+                   help="run only the cases whose name holds this word")
+    return p.parse_args()
+
+
+def run_case(tools, fn):
+    """Runs one case; returns (None or the reason it failed, its editors)."""
+    tools.started = []
+    try:
+        fn(tools)
+        why = None
+    except harness.CheckFailed as e:
+        why = str(e)
+    except Exception:  # a fault of the case itself still names the case
+        why = traceback.format_exc()
+    editors = tools.started
+    for ed in editors:
+        ed.kill()
+    return why, editors
+
+
+def main():
+    args = parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    # Screenshots of an earlier run would be taken for this run's failures.
+    for entry in os.listdir(args.out):
+        path = os.path.join(args.out, entry)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+    workdir = tempfile.mkdtemp(prefix="ostrel-e2e-")
+    xserver = harness.XServer(workdir)
+    tools = harness.Tools(xserver, os.path.abspath(args.ostrel), os.path.abspath(args.closewin),
+                          os.path.abspath(args.data), os.path.abspath(args.fixtures),
+                          screen.Font(args.font), workdir)
+    tools.readme_shot = args.readme_shot
+    tools.out = args.out
+    passed = failed = 0
+    began = time.monotonic()
+    try:
+        for name, fn in cases.CASES:
+            if args.only and not any(word in name for word in args.only):
+                continue
+            t0 = time.monotonic()
+            why, editors = run_case(tools, fn)
+            took = time.monotonic() - t0
+            if why is None:
+                passed += 1
+                print("ok     %-36s %5.1f s" % (name, took), flush=True)
+            else:
+                failed += 1
+                folder = os.path.join(args.out, name)
+                for n, ed in enumerate(editors):
+                    ed.keep_shots(os.path.join(folder, "editor%d" % n))
+                    with open(os.path.join(folder, "editor%d.out" % n), "w") as f:
+                        f.write(ed.output_text)
+                print("FAILED %-36s %5.1f s\n    %s\n    screenshots: %s"
+                      % (name, took, why.replace("\n", "\n    "), folder), flush=True)
+    finally:
+        xserver.stop()
+        shutil.rmtree(workdir, ignore_errors=True)
+    print("took %.0f s" % (time.monotonic() - began))
+    print("e2e: %d passed, %d failed" % (passed, failed))
+    return 1 if failed or passed == 0 else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
