@@ -133,9 +133,19 @@ static void EndRun(benchmark::State &state, const char *name)
     PollHook = nullptr;
     ResetInput();
     int n = Run.Sample - WARMUP;
+    FigureRow row;
+    memset(&row, 0, sizeof row);
+    CopyText(row.Name, sizeof row.Name, name);
+    CopyText(row.Ratio, sizeof row.Ratio, "-");
+    CopyText(row.Budget, sizeof row.Budget, "median <= 10 ms");
     if (n < SAMPLES)
     {
         state.SkipWithError("the loop ended before every sample was taken");
+        FormatText(row.Measured, sizeof row.Measured, "loop ended after %d of %d samples",
+                   n < 0 ? 0 : n, SAMPLES);
+        CopyText(row.Floor, sizeof row.Floor, "-");
+        row.Verdict = 0;
+        AddRow(&row);
         return;
     }
     double med = Percentile(Run.FilterToShown, n, 0.5) * 1e3;
@@ -146,13 +156,8 @@ static void EndRun(benchmark::State &state, const char *name)
     state.counters["p99_ms"] = p99;
     state.counters["arrival_median_ms"] = amed;
     state.counters["arrival_p99_ms"] = ap99;
-    FigureRow row;
-    memset(&row, 0, sizeof row);
-    CopyText(row.Name, sizeof row.Name, name);
     FormatText(row.Measured, sizeof row.Measured, "median %.2f ms, p99 %.2f ms", med, p99);
     FormatText(row.Floor, sizeof row.Floor, "from arrival: %.2f / %.2f ms", amed, ap99);
-    CopyText(row.Ratio, sizeof row.Ratio, "-");
-    CopyText(row.Budget, sizeof row.Budget, "median <= 10 ms");
     row.Verdict = med <= 10.0;
     AddRow(&row);
 }

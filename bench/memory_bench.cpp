@@ -64,8 +64,8 @@ static void BM_Memory_AllLevels(benchmark::State &state)
     FormatText(row.Measured, sizeof row.Measured, "%.1f MiB", all / 1024.0);
     FormatText(row.Floor, sizeof row.Floor, "%.1f MiB", one / 1024.0);
     FormatText(row.Ratio, sizeof row.Ratio, "+%.2f MiB", growth);
-    CopyText(row.Budget, sizeof row.Budget, "growth <= 4 MiB");
-    row.Verdict = growth <= 4.0;
+    CopyText(row.Budget, sizeof row.Budget, "growth <= 4 MB (3.81 MiB)");
+    row.Verdict = (all - one) * 1024.0 <= 4e6;
     AddRow(&row);
 }
 BENCHMARK(BM_Memory_AllLevels)->Iterations(1)->Unit(benchmark::kMillisecond);
