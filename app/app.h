@@ -106,3 +106,41 @@ extern void (*DelayHook)(Uint32 ms);
 // every event pump of WaitInput, where the library hands new events to the
 // filter (it may feed events through E_FILTER). Null costs one test.
 extern void (*PumpHook)();
+
+/*==== cli.cpp: the command-line tools --check and --render ====*/
+
+constexpr int TOOL_NONE = 0;
+constexpr int TOOL_CHECK = 1;
+constexpr int TOOL_RENDER = 2;
+constexpr int TOOL_PATH_SIZE = 4096; // a file name the tools take, with its terminator
+
+extern int ToolMode;                  // TOOL_NONE (the editor), TOOL_CHECK or TOOL_RENDER
+extern int ToolSeen;                  // 1 once any tool option was given
+extern char ToolFile[TOOL_PATH_SIZE]; // the level file of --check or --render, as given
+extern char ToolOut[TOOL_PATH_SIZE];  // the picture -o names, as given
+extern int ToolLevel;                 // --level: the one level to draw, -1 for the sheet
+extern int ToolShades;                // --shades: the shade alpha, -1 to keep the settings
+
+// Takes the tool option at argv[*i], with its value (moving *i past it).
+// Returns 1 when it was one, 0 when argv[*i] is no tool option, and -1 after
+// printing a one-line message when its value is missing or bad.
+int ParseToolOption(int argc, char **argv, int *i);
+
+// Prints the help lines of the tool options, after the editor's own six.
+void PrintToolHelp();
+
+// Runs the tool the command line asked for, with no window. Returns the
+// exit status: for --check 0 clean, 1 findings, 2 unreadable; for --render
+// 0 written, 1 failed; 2 for options that do not fit together.
+int RunTool(const char *program);
+
+// Puts every tool option back to "none given".
+void ResetToolOptions();
+
+/*==== check.cpp: the level file checker ====*/
+
+// Reads file with the editor's own reader and prints "FILE:LINE: message"
+// for everything it ignored, cut or changed, then what each level lacks.
+// Returns 0 when there was nothing to say, 1 with findings, 2 when the file
+// cannot be read.
+int RunCheck(const char *file);

@@ -113,6 +113,7 @@ static void PrintHelp(const char *program)
     printf("   -l  <file>          Load level from <file>\n");
     printf("   -h, --help          Display this help screen\n");
     printf("   --version           Display version no.\n");
+    PrintToolHelp();
 }
 
 int ParseCommandLine(int argc, char **argv, int *status)
@@ -120,6 +121,16 @@ int ParseCommandLine(int argc, char **argv, int *status)
     for (int i = 1; i < argc; i++)
     {
         const char *arg = argv[i];
+        int tool = ParseToolOption(argc, argv, &i);
+        if (tool < 0)
+        {
+            *status = 2;
+            return 0;
+        }
+        if (tool > 0)
+        {
+            continue;
+        }
         if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0)
         {
             PrintHelp(argv[0]);
@@ -235,6 +246,10 @@ int RunEditor(int argc, char **argv)
     if (!ParseCommandLine(argc, argv, &status))
     {
         return status;
+    }
+    if (ToolSeen)
+    {
+        return RunTool(argv[0]);
     }
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
     {

@@ -41,7 +41,9 @@ def help_and_version(t):
                        (["--nosound", "--version", "--help"], "Ostrel ver. 1.2 \n")):
         status, out, err = t.run_plain(args)
         expect(status == 0, "%s: status %d, stderr %r" % (args, status, err))
-        expect(out == want, "%s printed %r, not %r" % (args, out, want))
+        # The six lines come first, exactly; the tools' options follow them.
+        got = out[:len(want)] if want.startswith("Example") else out
+        expect(got == want, "%s printed %r, not %r" % (args, out, want))
 
 
 @case

@@ -108,6 +108,23 @@ int myatoi(const char *text);
 // readers of the level file, the settings file and the background list.
 int ReadTrimmedLine(FILE *f, char *buf, size_t size);
 
+// Optional listener, null in the editor: when set, the reader tells it the
+// file line (from 1) of every piece it ignores, cuts or changes, with a short
+// message saying what it did. The level checker sets it.
+extern void (*ReadReport)(int line, const char *message);
+
+// Where the pieces of one record stood in the file last read: file lines
+// from 1, 0 where the file gave none.
+struct LvlSource
+{
+    int Marker;          // the level-begin marker
+    int Rows[BOARD_H];   // each accepted matrix row; 0 for rows the level lacks
+    int Msg[MSG_COUNT];  // the last line of each message
+    int Background;      // the last background line
+};
+
+extern LvlSource LvlLines[LEVEL_COUNT]; // filled by every LoadLevels, for the checker
+
 // Fills the level set from a level file. Returns 1 when the file was opened
 // and read to its end, 0 when it could not be opened (every name then stays
 // empty and no level is defined).

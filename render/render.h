@@ -55,3 +55,41 @@ void SetCaption();
 // Composes rec's background surface: its Background image tiled, or dark
 // grey when that does not load. Does nothing without a surface.
 void ComposeBackground(LvlRec *rec);
+
+/*==== export.cpp: boards drawn into PNG pictures ====*/
+
+// The contact sheet of all defined levels: half-size boards, ten to a row,
+// each under a label band with its number and name.
+constexpr int SHEET_COLUMNS = 10;
+constexpr int SHEET_BOARD = 200;  // a half-size board is 200x200
+constexpr int SHEET_LABEL = 12;   // the label band above each board
+constexpr int SHEET_GAP = 8;      // around the sheet and between tiles
+constexpr int SHEET_LABEL_CHARS = SHEET_BOARD / 8; // what fits of the label
+
+constexpr int EXPORT_ERROR_SIZE = 300;
+extern char ExportError[EXPORT_ERROR_SIZE]; // why the last export failed
+
+// Writes the rectangle (x, y, w, h) of a surface as an 8-bit RGB PNG.
+// Returns 1 when the whole file was written; 0 otherwise (ExportError says
+// why, and a partly written file is removed).
+int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path);
+
+// Halves the 400x400 board at the top-left of from into a 200x200 block of
+// to at (dx, dy): each pixel is the mean of a 2x2 box.
+void HalveBoard(SDL_Surface *from, SDL_Surface *to, int dx, int dy);
+
+// Where the board of the n-th tile of a sheet lies (n counts defined levels).
+void SheetBoardAt(int n, int *x, int *y);
+
+// Draws every defined level with SetLevel and DrawGame and lays them out on
+// a new sheet. Returns the sheet (the caller frees it), or null when no level
+// is defined or no surface could be made (ExportError says which).
+SDL_Surface *DrawContactSheet();
+
+// Draws defined level n as the editor shows it and writes the board as a
+// PNG. Returns 1 on success, 0 with ExportError set.
+int ExportLevel(int level, const char *path);
+
+// Writes the contact sheet of all defined levels as a PNG. Returns 1 on
+// success, 0 with ExportError set.
+int ExportSheet(const char *path);

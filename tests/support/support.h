@@ -54,3 +54,11 @@ int ScriptPollsAfterEnd();
 
 // Milliseconds slept on the virtual clock since ScriptStart.
 Uint32 ScriptSleptMs();
+
+/*==== run.cpp: running the built binary ====*/
+
+#include <string>
+
+// Runs a shell command and gives back what it printed on both streams;
+// *status gets its exit status (-1 when it did not exit normally).
+std::string RunCommand(const std::string &command, int *status);

@@ -1,0 +1,243 @@
+// The level file checker behind --check.
+//
+// It reads the file with the editor's own reader, listening through
+// ReadReport to everything the reader ignores, cuts or changes, so what it
+// says is exactly what the editor does. Then it looks at each level read for
+// what a designer would want to know. It opens no window.
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <SDL_image.h>
+
+#include "app/app.h"
+
+/*==== Globals: set for one run of the checker ====*/
+
+static const char *CheckFile = ""; // the file as the user named it
+static int Findings = 0;            // lines printed so far
+
+// The findings of one level, held back to be printed in line order.
+struct Held
+{
+    int Line;
+    char Text[500];
+};
+constexpr int HELD_COUNT = 3 + MSG_COUNT + 1; // rows, start, exit, messages, background
+static Held HeldFindings[HELD_COUNT];
+static int HeldCount = 0;
+
+// Prints one finding in the form compilers use, so editors can jump to it.
+static void PrintFinding(int line, const char *message)
+{
+    printf("%s:%d: %s\n", CheckFile, line, message);
+    Findings++;
+}
+
+// A finding about level i, at the given line or else at its marker.
+static void LevelFinding(int i, int line, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+static void LevelFinding(int i, int line, const char *fmt, ...)
+{
+    char what[300];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(what, sizeof what, fmt, args);
+    va_end(args);
+    if (HeldCount >= HELD_COUNT)
+    {
+        return;
+    }
+    Held *held = &HeldFindings[HeldCount++];
+    held->Line = line ? line : LvlLines[i].Marker;
+    FormatText(held->Text, sizeof held->Text, "level %d \"%s\": %s", i, Lvl[i].Name, what);
+}
+
+// Prints the held findings by line, those of one line in the order found.
+static void PrintHeld()
+{
+    for (int i = 1; i < HeldCount; i++)
+    {
+        for (int j = i; j > 0 && HeldFindings[j - 1].Line > HeldFindings[j].Line; j--)
+        {
+            Held swap = HeldFindings[j];
+            HeldFindings[j] = HeldFindings[j - 1];
+            HeldFindings[j - 1] = swap;
+        }
+    }
+    for (int i = 0; i < HeldCount; i++)
+    {
+        PrintFinding(HeldFindings[i].Line, HeldFindings[i].Text);
+    }
+    HeldCount = 0;
+}
+
+// 1 when some cell of rec has this type code in either layer.
+static int HasType(const LvlRec *rec, char type)
+{
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            if (rec->Cells[x][y].BgType == type || rec->Cells[x][y].FgType == type)
+            {
+                return 1;
+            }
+        }
+    }
+    return 0;
+}
+
+// Messages against the cells that show them: an id that leads to an empty
+// text, and a text that no cell shows.
+static void CheckMessages(int i)
+{
+    const LvlRec *rec = &Lvl[i];
+    int uses[MSG_COUNT] = {0};
+    int firstX[MSG_COUNT] = {0};
+    int firstY[MSG_COUNT] = {0};
+    // Row by row, as the file lists them, so "the first" is the first a reader meets.
+    for (int y = 0; y < BOARD_H; y++)
+    {
+        for (int x = 0; x < BOARD_W; x++)
+        {
+            int id = rec->Cells[x][y].MsgId;
+            if (id >= 0 && id < MSG_COUNT && uses[id]++ == 0)
+            {
+                firstX[id] = x;
+                firstY[id] = y;
+            }
+        }
+    }
+    for (int m = 0; m < MSG_COUNT; m++)
+    {
+        if (uses[m] && rec->Msg[m][0] == '\0')
+        {
+            LevelFinding(i, LvlLines[i].Rows[firstY[m]],
+                         "message %d is empty, but %d cell%s show%s it, the first at (%d, %d)", m,
+                         uses[m], uses[m] == 1 ? "" : "s", uses[m] == 1 ? "s" : "", firstX[m],
+                         firstY[m]);
+        }
+        else if (!uses[m] && rec->Msg[m][0] != '\0')
+        {
+            LevelFinding(i, LvlLines[i].Msg[m], "message %d is shown by no cell", m);
+        }
+    }
+}
+
+// The data directory as a designer can find it.
+static void ShowDataDir(char *buf, size_t size)
+{
+    char resolved[TOOL_PATH_SIZE];
+    if (realpath(SHARE_DIR, resolved))
+    {
+        CopyText(buf, size, resolved);
+    }
+    else
+    {
+        CopyText(buf, size, SHARE_DIR);
+    }
+}
+
+// The background image must be there and load, as activation loads it:
+// relative to the data directory.
+static void CheckBackground(int i)
+{
+    const char *name = Lvl[i].Background;
+    if (name[0] == '\0')
+    {
+        return;
+    }
+    char path[TOOL_PATH_SIZE];
+    if (name[0] == '/')
+    {
+        CopyText(path, sizeof path, name);
+    }
+    else
+    {
+        FormatText(path, sizeof path, "%s/%s", SHARE_DIR, name);
+    }
+    char dir[TOOL_PATH_SIZE];
+    ShowDataDir(dir, sizeof dir);
+    struct stat st;
+    if (stat(path, &st) != 0 || S_ISDIR(st.st_mode))
+    {
+        LevelFinding(i, LvlLines[i].Background, "background \"%s\" not found in the data directory %s",
+                     name, dir);
+        return;
+    }
+    SDL_Surface *image = IMG_Load(path);
+    if (!image || image->w == 0 || image->h == 0)
+    {
+        LevelFinding(i, LvlLines[i].Background, "background \"%s\" in %s does not load as an image",
+                     name, dir);
+    }
+    SDL_FreeSurface(image);
+}
+
+// What a designer wants to know about level i.
+static void CheckLevel(int i)
+{
+    int rows = 0;
+    while (rows < BOARD_H && LvlLines[i].Rows[rows])
+    {
+        rows++;
+    }
+    if (rows < BOARD_H)
+    {
+        LevelFinding(i, 0, "%d of %d matrix rows; the rows below stay blank", rows, BOARD_H);
+    }
+    if (!HasType(&Lvl[i], '*'))
+    {
+        LevelFinding(i, 0, "no start position ('*')");
+    }
+    if (!HasType(&Lvl[i], '+'))
+    {
+        LevelFinding(i, 0, "no exit position ('+')");
+    }
+    CheckMessages(i);
+    CheckBackground(i);
+    PrintHeld();
+}
+
+int RunCheck(const char *file)
+{
+    struct stat st;
+    FILE *probe = fopen(file, "r");
+    if (!probe || (stat(file, &st) == 0 && S_ISDIR(st.st_mode)))
+    {
+        fprintf(stderr, "%s: cannot be read: %s\n", file, probe ? strerror(EISDIR) : strerror(errno));
+        if (probe)
+        {
+            fclose(probe);
+        }
+        return 2;
+    }
+    fclose(probe);
+    CheckFile = file;
+    Findings = 0;
+    ReadReport = PrintFinding;
+    int read = LoadLevels(file);
+    ReadReport = nullptr;
+    if (!read)
+    {
+        fprintf(stderr, "%s: cannot be read: %s\n", file, strerror(errno));
+        return 2;
+    }
+    int defined = 0;
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        if (Lvl[i].Defined)
+        {
+            CheckLevel(i);
+            defined++;
+        }
+    }
+    if (!defined)
+    {
+        PrintFinding(1, "no level: no line begins with '>' and ends with '-'");
+    }
+    fflush(stdout);
+    return Findings ? 1 : 0;
+}

@@ -1,0 +1,208 @@
+// The command-line tools: their options, and --render's headless start-up.
+//
+// Both tools run without a window. --check needs no display at all; --render
+// draws with the editor's own board view on the dummy driver, so the picture
+// is exactly what the window shows, and writes it as a PNG.
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
+
+#include "app/app.h"
+#include "render/render.h"
+
+/*==== Globals: set by the command line, read once by RunTool ====*/
+
+int ToolMode = TOOL_NONE;
+int ToolSeen = 0;
+char ToolFile[TOOL_PATH_SIZE] = "";
+char ToolOut[TOOL_PATH_SIZE] = "";
+int ToolLevel = -1;
+int ToolShades = -1;
+
+// -o, --level and --shades were given: they only go with --render.
+static int RenderOptionsSeen = 0;
+
+void ResetToolOptions()
+{
+    ToolMode = TOOL_NONE;
+    ToolSeen = 0;
+    ToolFile[0] = '\0';
+    ToolOut[0] = '\0';
+    ToolLevel = -1;
+    ToolShades = -1;
+    RenderOptionsSeen = 0;
+}
+
+void PrintToolHelp()
+{
+    printf("   --check <file>      Report what the level reader skips, cuts or changes\n");
+    printf("   --render <file>     Draw levels of <file> into a PNG picture, no window:\n");
+    printf("     -o <out.png>        the picture to write (needed)\n");
+    printf("     --level <n>         level n alone (400x400); default: a sheet of all\n");
+    printf("     --shades <s>        none, transparent or solid; default: the settings\n");
+}
+
+// Copies the value after argv[*i] into dst; a missing or too long value is
+// refused with a message naming the option.
+static int TakeValue(int argc, char **argv, int *i, char *dst, size_t size, const char *what)
+{
+    if (*i + 1 >= argc)
+    {
+        fprintf(stderr, "%s: %s needs %s\n", argv[0], argv[*i], what);
+        return 0;
+    }
+    (*i)++;
+    if (!CopyText(dst, size, argv[*i]))
+    {
+        fprintf(stderr, "%s: file name longer than %d characters\n", argv[0], (int)size - 1);
+        return 0;
+    }
+    return 1;
+}
+
+// A level number: one or two digits, nothing else.
+static int ParseLevelNumber(const char *text)
+{
+    size_t len = strlen(text);
+    if (len < 1 || len > 2 || chartoint(text[0]) < 0 || (len == 2 && chartoint(text[1]) < 0))
+    {
+        return -1;
+    }
+    return len == 1 ? chartoint(text[0]) : chartoint(text[0]) * 10 + chartoint(text[1]);
+}
+
+int ParseToolOption(int argc, char **argv, int *i)
+{
+    const char *arg = argv[*i];
+    char value[TOOL_PATH_SIZE];
+    int mode = strcmp(arg, "--check") == 0 ? TOOL_CHECK : strcmp(arg, "--render") == 0 ? TOOL_RENDER : 0;
+    if (mode)
+    {
+        if (ToolMode != TOOL_NONE && ToolMode != mode)
+        {
+            fprintf(stderr, "%s: --check and --render do not go together\n", argv[0]);
+            return -1;
+        }
+        ToolMode = mode;
+        ToolSeen = 1;
+        return TakeValue(argc, argv, i, ToolFile, sizeof ToolFile, "a level file name") ? 1 : -1;
+    }
+    if (strcmp(arg, "-o") == 0)
+    {
+        ToolSeen = 1;
+        RenderOptionsSeen = 1;
+        return TakeValue(argc, argv, i, ToolOut, sizeof ToolOut, "a file name") ? 1 : -1;
+    }
+    if (strcmp(arg, "--level") == 0)
+    {
+        ToolSeen = 1;
+        RenderOptionsSeen = 1;
+        if (*i + 1 >= argc || (ToolLevel = ParseLevelNumber(argv[*i + 1])) < 0)
+        {
+            fprintf(stderr, "%s: --level needs a level number from 0 to 99\n", argv[0]);
+            return -1;
+        }
+        (*i)++;
+        return 1;
+    }
+    if (strcmp(arg, "--shades") == 0)
+    {
+        ToolSeen = 1;
+        RenderOptionsSeen = 1;
+        if (*i + 1 < argc && CopyText(value, sizeof value, argv[*i + 1]))
+        {
+            ToolShades = strcmp(value, "none") == 0          ? 0
+                         : strcmp(value, "transparent") == 0 ? 128
+                         : strcmp(value, "solid") == 0       ? 255
+                                                             : -1;
+        }
+        if (ToolShades < 0)
+        {
+            fprintf(stderr, "%s: --shades takes none, transparent or solid\n", argv[0]);
+            return -1;
+        }
+        (*i)++;
+        return 1;
+    }
+    return 0;
+}
+
+// Makes a relative path absolute against the directory the program was
+// started in, since the render enters the data directory before it writes.
+static int Anchor(char *path, size_t size, const char *program)
+{
+    if (path[0] == '/')
+    {
+        return 1;
+    }
+    char cwd[TOOL_PATH_SIZE];
+    char joined[TOOL_PATH_SIZE];
+    if (!getcwd(cwd, sizeof cwd) || !FormatText(joined, sizeof joined, "%s/%s", cwd, path) ||
+        !CopyText(path, size, joined))
+    {
+        fprintf(stderr, "%s: cannot resolve %s against the current directory\n", program, path);
+        return 0;
+    }
+    return 1;
+}
+
+// The headless start-up of --render, then the picture. Returns the exit status.
+static int RunRender(const char *program)
+{
+    char levels[TOOL_PATH_SIZE];
+    char out[TOOL_PATH_SIZE];
+    CopyText(levels, sizeof levels, ToolFile);
+    CopyText(out, sizeof out, ToolOut);
+    if (!Anchor(levels, sizeof levels, program) || !Anchor(out, sizeof out, program))
+    {
+        return 1;
+    }
+    if (ToolShades >= 0)
+    {
+        Shades = (Uint8)ToolShades;
+    }
+    // The picture is drawn off any display: the dummy driver gives a real
+    // software screen, and VIDEO_INIT asks it for 32 bits per pixel.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    {
+        fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        return 1;
+    }
+    atexit(SDL_Quit);
+    FULLSCR = 0;
+    VIDEO_INIT();
+    LoadSprites();
+    if (!LoadLevels(levels))
+    {
+        fprintf(stderr, "%s: cannot read %s: %s\n", program, ToolFile, strerror(errno));
+        return 1;
+    }
+    CreateShadeLayer();
+    int done = ToolLevel >= 0 ? ExportLevel(ToolLevel, out) : ExportSheet(out);
+    if (!done)
+    {
+        fprintf(stderr, "%s: %s\n", program, ExportError);
+        return 1;
+    }
+    return 0;
+}
+
+int RunTool(const char *program)
+{
+    if (ToolMode == TOOL_NONE || (ToolMode == TOOL_CHECK && RenderOptionsSeen))
+    {
+        fprintf(stderr, "%s: -o, --level and --shades go with --render <file>\n", program);
+        return 2;
+    }
+    if (ToolMode == TOOL_CHECK)
+    {
+        return RunCheck(ToolFile);
+    }
+    if (ToolOut[0] == '\0')
+    {
+        fprintf(stderr, "%s: --render needs -o <out.png>\n", program);
+        return 2;
+    }
+    return RunRender(program);
+}

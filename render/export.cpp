@@ -1,0 +1,269 @@
+// Boards drawn into PNG pictures: one level at full size, or a contact sheet
+// of every defined level at half size.
+//
+// Every board is drawn by SetLevel and DrawGame onto the screen, exactly as
+// the editor's window shows it, and read back from there; this file only
+// lays the boards out and writes the pixels with libpng.
+#include <cerrno>
+#include <csetjmp>
+
+#include <SDL_gfxPrimitives.h>
+#include <png.h>
+
+#include "app/app.h"
+#include "render/render.h"
+
+/*==== Globals: set by each export that fails ====*/
+
+char ExportError[EXPORT_ERROR_SIZE] = "";
+
+// The widest picture a row buffer takes: a sheet of ten columns fits.
+constexpr int MAX_PNG_WIDTH = 4096;
+
+// Sheet colours: a dark ground and light labels.
+constexpr Uint8 SHEET_GROUND = 24;
+constexpr Uint8 LABEL_GREY = 224;
+
+/*==== Pixels ====*/
+
+// The colour of pixel (x, y) of a locked surface, through its format.
+static void ReadRGB(SDL_Surface *s, int x, int y, Uint8 *r, Uint8 *g, Uint8 *b)
+{
+    const Uint8 *p = (const Uint8 *)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
+    Uint32 pixel;
+    switch (s->format->BytesPerPixel)
+    {
+    case 1:
+        pixel = *p;
+        break;
+    case 2:
+        pixel = *(const Uint16 *)p;
+        break;
+    case 3:
+        pixel = p[0] | (p[1] << 8) | (p[2] << 16);
+        break;
+    default:
+        pixel = *(const Uint32 *)p;
+        break;
+    }
+    // Alpha blits leave junk in the unused top byte: go through the masks.
+    SDL_GetRGB(pixel, s->format, r, g, b);
+}
+
+// Stores a colour at (x, y) of a locked 32-bit surface.
+static void PutRGB(SDL_Surface *s, int x, int y, Uint8 r, Uint8 g, Uint8 b)
+{
+    Uint32 *p = (Uint32 *)((Uint8 *)s->pixels + y * s->pitch) + x;
+    *p = SDL_MapRGB(s->format, r, g, b);
+}
+
+/*==== PNG ====*/
+
+// libpng reports through these; an error ends the write by a long jump.
+static void PngError(png_structp png, png_const_charp message)
+{
+    FormatText(ExportError, sizeof ExportError, "PNG error: %s", message);
+    png_longjmp(png, 1);
+}
+
+static void PngWarning(png_structp, png_const_charp)
+{
+}
+
+// The rows of the picture, one at a time through a fixed buffer. Nothing
+// here may need unwinding: libpng leaves by longjmp on an error.
+static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, int x, int y,
+                     int w, int h)
+{
+    static png_byte row[3 * MAX_PNG_WIDTH];
+    if (setjmp(png_jmpbuf(png)))
+    {
+        return 0;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // Boards are flat areas of few colours: the fastest level squeezes them
+    // almost as well as the default and takes a fraction of the time.
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_write_info(png, info);
+    for (int j = 0; j < h; j++)
+    {
+        for (int i = 0; i < w; i++)
+        {
+            ReadRGB(s, x + i, y + j, &row[3 * i], &row[3 * i + 1], &row[3 * i + 2]);
+        }
+        png_write_row(png, row);
+    }
+    png_write_end(png, info);
+    return 1;
+}
+
+int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
+{
+    ExportError[0] = '\0';
+    if (!surface || x < 0 || y < 0 || w < 1 || h < 1 || w > MAX_PNG_WIDTH ||
+        x + w > surface->w || y + h > surface->h)
+    {
+        FormatText(ExportError, sizeof ExportError, "no picture to write to %s", path);
+        return 0;
+    }
+    FILE *f = fopen(path, "wb");
+    if (!f)
+    {
+        FormatText(ExportError, sizeof ExportError, "cannot write %s: %s", path, strerror(errno));
+        return 0;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    int ok = 0;
+    if (info)
+    {
+        SDL_LockSurface(surface);
+        ok = WriteRows(png, info, f, surface, x, y, w, h);
+        SDL_UnlockSurface(surface);
+    }
+    else
+    {
+        FormatText(ExportError, sizeof ExportError, "out of memory for the PNG writer");
+    }
+    png_destroy_write_struct(&png, &info);
+    if (ok && (fflush(f) != 0 || ferror(f)))
+    {
+        ok = 0;
+    }
+    int errorCode = errno;
+    if (fclose(f) != 0 && ok)
+    {
+        ok = 0;
+        errorCode = errno;
+    }
+    if (!ok)
+    {
+        if (ExportError[0] == '\0')
+        {
+            FormatText(ExportError, sizeof ExportError, "cannot write %s: %s", path,
+                       strerror(errorCode));
+        }
+        remove(path);
+    }
+    return ok;
+}
+
+/*==== Boards ====*/
+
+void HalveBoard(SDL_Surface *from, SDL_Surface *to, int dx, int dy)
+{
+    SDL_LockSurface(from);
+    SDL_LockSurface(to);
+    for (int y = 0; y < SHEET_BOARD; y++)
+    {
+        for (int x = 0; x < SHEET_BOARD; x++)
+        {
+            int sum[3] = {0, 0, 0};
+            for (int k = 0; k < 4; k++)
+            {
+                Uint8 c[3];
+                ReadRGB(from, 2 * x + (k & 1), 2 * y + (k >> 1), &c[0], &c[1], &c[2]);
+                sum[0] += c[0];
+                sum[1] += c[1];
+                sum[2] += c[2];
+            }
+            // The mean, rounded to the nearest value.
+            PutRGB(to, dx + x, dy + y, (Uint8)((sum[0] + 2) / 4), (Uint8)((sum[1] + 2) / 4),
+                   (Uint8)((sum[2] + 2) / 4));
+        }
+    }
+    SDL_UnlockSurface(to);
+    SDL_UnlockSurface(from);
+}
+
+void SheetBoardAt(int n, int *x, int *y)
+{
+    *x = SHEET_GAP + (n % SHEET_COLUMNS) * (SHEET_BOARD + SHEET_GAP);
+    *y = SHEET_GAP + (n / SHEET_COLUMNS) * (SHEET_LABEL + SHEET_BOARD + SHEET_GAP) + SHEET_LABEL;
+}
+
+// Draws level n onto the screen as the editor does.
+static void DrawLevel(int level)
+{
+    SetLevel(level);
+    DrawGame();
+}
+
+SDL_Surface *DrawContactSheet()
+{
+    int count = 0;
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        count += Lvl[i].Defined != 0;
+    }
+    if (count == 0)
+    {
+        FormatText(ExportError, sizeof ExportError, "the level file defines no level");
+        return nullptr;
+    }
+    int columns = count < SHEET_COLUMNS ? count : SHEET_COLUMNS;
+    int rows = (count + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
+    int w = SHEET_GAP + columns * (SHEET_BOARD + SHEET_GAP);
+    int h = SHEET_GAP + rows * (SHEET_LABEL + SHEET_BOARD + SHEET_GAP);
+    SDL_Surface *sheet =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0x00ff0000, 0x0000ff00, 0x000000ff, 0);
+    if (!sheet)
+    {
+        FormatText(ExportError, sizeof ExportError, "no surface for a %dx%d sheet", w, h);
+        return nullptr;
+    }
+    SDL_FillRect(sheet, nullptr, SDL_MapRGB(sheet->format, SHEET_GROUND, SHEET_GROUND, SHEET_GROUND));
+    int n = 0;
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        if (!Lvl[i].Defined)
+        {
+            continue;
+        }
+        DrawLevel(i);
+        int x, y;
+        SheetBoardAt(n, &x, &y);
+        HalveBoard(screen, sheet, x, y);
+        char label[NAME_SIZE + 8];
+        char shown[SHEET_LABEL_CHARS + 1];
+        FormatText(label, sizeof label, "%02d %s", i, Lvl[i].Name);
+        CopyText(shown, sizeof shown, label); // cut at the tile's width
+        stringRGBA(sheet, (Sint16)x, (Sint16)(y - SHEET_LABEL + 2), shown, LABEL_GREY, LABEL_GREY,
+                   LABEL_GREY, 255);
+        // A sheet of a hundred levels would keep a hundred backgrounds;
+        // this run draws each level once, so its background can go now.
+        SDL_FreeSurface(Lvl[i].BgSurf);
+        Lvl[i].BgSurf = nullptr;
+        n++;
+    }
+    return sheet;
+}
+
+int ExportLevel(int level, const char *path)
+{
+    ExportError[0] = '\0';
+    if (!ValidLevel(level) || !Lvl[level].Defined)
+    {
+        FormatText(ExportError, sizeof ExportError, "level %d is not defined in the level file",
+                   level);
+        return 0;
+    }
+    DrawLevel(level);
+    return WritePng(screen, 0, 0, 400, 400, path);
+}
+
+int ExportSheet(const char *path)
+{
+    ExportError[0] = '\0';
+    SDL_Surface *sheet = DrawContactSheet();
+    if (!sheet)
+    {
+        return 0;
+    }
+    int ok = WritePng(sheet, 0, 0, sheet->w, sheet->h, path);
+    SDL_FreeSurface(sheet);
+    return ok;
+}

@@ -1,0 +1,265 @@
+// --render run as users run it, against the board the editor itself draws:
+// the PNG of one level must equal the screen pixel for pixel, and the sheet
+// must hold every defined level, halved, in its place under its label.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <SDL_gfxPrimitives.h>
+#include <png.h>
+
+#include "render/render.h"
+#include "support/support.h"
+
+static const std::string RENDER_DIR = std::string(FIXTURES) + "/render";
+
+// A PNG read back as 8-bit RGB.
+struct Picture
+{
+    int w = 0;
+    int h = 0;
+    std::vector<Uint8> rgb;
+
+    SDL_Color At(int x, int y) const
+    {
+        const Uint8 *p = &rgb[3 * ((size_t)y * w + x)];
+        return SDL_Color{p[0], p[1], p[2], 0};
+    }
+};
+
+static int ReadPicture(const std::string &path, Picture *pic)
+{
+    png_image image;
+    memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+    {
+        return 0;
+    }
+    image.format = PNG_FORMAT_RGB;
+    pic->w = (int)image.width;
+    pic->h = (int)image.height;
+    pic->rgb.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, pic->rgb.data(), 0, nullptr) != 0;
+}
+
+// A scratch folder for the pictures, and a HOME without settings in it.
+class Export : public ::testing::Test
+{
+  protected:
+    std::string dir;
+
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/ostrel-render-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        dir = tmpl;
+    }
+
+    void TearDown() override
+    {
+        int status;
+        RunCommand("rm -rf '" + dir + "'", &status);
+    }
+
+    // The binary, started in the data directory as the editor is.
+    std::string Render(const std::string &args, int *status)
+    {
+        return RunCommand("cd '" DATA_DIR "' && HOME='" + dir + "' '" OSTREL_BINARY "' --render " +
+                              args,
+                          status);
+    }
+
+    // The editor's own drawing of one level, in this process.
+    void DrawInProcess(const char *file, int level, Uint8 shades)
+    {
+        static int loaded = 0;
+        OpenTestScreen();
+        if (!loaded)
+        {
+            LoadSprites();
+            loaded = 1;
+        }
+        for (int i = 0; i < LEVEL_COUNT; i++)
+        {
+            SDL_FreeSurface(Lvl[i].BgSurf);
+            Lvl[i].BgSurf = nullptr;
+        }
+        SDL_FreeSurface(Sh);
+        Sh = nullptr;
+        Shades = shades;
+        CreateShadeLayer();
+        ASSERT_EQ(LoadLevels((RENDER_DIR + "/" + file).c_str()), 1);
+        SetLevel(level);
+        DrawGame();
+    }
+};
+
+TEST_F(Export, OneLevelIsTheEditorsBoard)
+{
+    struct
+    {
+        const char *option;
+        Uint8 alpha;
+        int level;
+    } cases[] = {{"none", 0, 1}, {"transparent", 128, 1}, {"solid", 255, 1}, {"solid", 255, 0}};
+    for (const auto &c : cases)
+    {
+        const std::string out = dir + "/board.png";
+        int status = 0;
+        std::string said = Render(RENDER_DIR + "/board.lvl -o " + out + " --level " +
+                                      std::to_string(c.level) + " --shades " + c.option,
+                                  &status);
+        ASSERT_EQ(status, 0) << said;
+        Picture pic;
+        ASSERT_TRUE(ReadPicture(out, &pic));
+        ASSERT_EQ(pic.w, 400);
+        ASSERT_EQ(pic.h, 400);
+        DrawInProcess("board.lvl", c.level, c.alpha);
+        int differ = 0;
+        for (int y = 0; y < 400; y++)
+        {
+            for (int x = 0; x < 400; x++)
+            {
+                SDL_Color want = PixelAt(screen, x, y);
+                SDL_Color got = pic.At(x, y);
+                differ += want.r != got.r || want.g != got.g || want.b != got.b;
+            }
+        }
+        EXPECT_EQ(differ, 0) << c.option << ", level " << c.level;
+    }
+}
+
+// A relative -o is the user's directory, not the data directory the
+// render works in.
+TEST_F(Export, RelativePathsAreTheCallersOwn)
+{
+    int status = 0;
+    std::string said = RunCommand("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/' && cd '" +
+                                      dir + "' && '" OSTREL_BINARY "' --render board.lvl -o "
+                                      "out.png --level 0",
+                                  &status);
+    // The binary's data directory is "."; started here, it finds no images,
+    // which it says, and still draws.
+    EXPECT_EQ(status, 0) << said;
+    Picture pic;
+    EXPECT_TRUE(ReadPicture(dir + "/out.png", &pic));
+}
+
+TEST_F(Export, SheetLaysOutEveryLevelUnderItsLabel)
+{
+    const std::string out = dir + "/sheet.png";
+    int status = 0;
+    std::string said = Render(RENDER_DIR + "/sheet.lvl -o " + out + " --shades transparent", &status);
+    ASSERT_EQ(status, 0) << said;
+    Picture pic;
+    ASSERT_TRUE(ReadPicture(out, &pic));
+    // Ten columns of 200 and gaps of 8; two rows of a 12-pixel label and a board.
+    ASSERT_EQ(pic.w, 8 + 10 * 208);
+    ASSERT_EQ(pic.h, 8 + 2 * 220);
+    SDL_Surface *label = SDL_CreateRGBSurface(SDL_SWSURFACE, 200, 12, 32, 0xff0000, 0xff00, 0xff, 0);
+    for (int k = 0; k < 12; k++)
+    {
+        DrawInProcess("sheet.lvl", k, 128);
+        int bx = 8 + (k % 10) * 208;
+        int by = 8 + (k / 10) * 220 + 12;
+        int differ = 0;
+        for (int y = 0; y < 200; y++)
+        {
+            for (int x = 0; x < 200; x++)
+            {
+                int sum[3] = {0, 0, 0};
+                for (int j = 0; j < 4; j++)
+                {
+                    SDL_Color c = PixelAt(screen, 2 * x + j % 2, 2 * y + j / 2);
+                    sum[0] += c.r;
+                    sum[1] += c.g;
+                    sum[2] += c.b;
+                }
+                SDL_Color got = pic.At(bx + x, by + y);
+                differ += got.r != (sum[0] + 2) / 4 || got.g != (sum[1] + 2) / 4 ||
+                          got.b != (sum[2] + 2) / 4;
+            }
+        }
+        EXPECT_EQ(differ, 0) << "board of level " << k;
+        // The label: number and name, cut at the tile's 25 characters.
+        std::string text = (k < 10 ? "0" : "") + std::to_string(k) + " " + Lvl[k].Name;
+        text = text.substr(0, 25);
+        SDL_FillRect(label, nullptr, SDL_MapRGB(label->format, 24, 24, 24));
+        stringRGBA(label, 0, 2, text.c_str(), 224, 224, 224, 255);
+        differ = 0;
+        for (int y = 0; y < 12; y++)
+        {
+            for (int x = 0; x < 200; x++)
+            {
+                SDL_Color want = PixelAt(label, x, y);
+                SDL_Color got = pic.At(bx + x, by - 12 + y);
+                differ += want.r != got.r || want.g != got.g || want.b != got.b;
+            }
+        }
+        EXPECT_EQ(differ, 0) << "label of level " << k << ": " << text;
+    }
+    SDL_FreeSurface(label);
+    // The gaps and the empty places of the second row are the ground.
+    for (int x : {0, 7, 208, 215, 2 * 208 + 3, pic.w - 1})
+    {
+        SDL_Color c = pic.At(x, 300);
+        EXPECT_TRUE(c.r == 24 && c.g == 24 && c.b == 24) << x;
+    }
+    SDL_Color empty = pic.At(8 + 5 * 208 + 100, 8 + 220 + 112);
+    EXPECT_TRUE(empty.r == 24 && empty.g == 24 && empty.b == 24);
+}
+
+// Options that do not fit stop with one line and status 2; a render that
+// cannot be done stops with one line and status 1. No picture is left.
+TEST_F(Export, BadArgumentsAndFailures)
+{
+    const std::string bin = OSTREL_BINARY;
+    const std::string board = RENDER_DIR + "/board.lvl";
+    const std::string out = dir + "/out.png";
+    struct
+    {
+        std::string args;
+        int status;
+        std::string said;
+    } cases[] = {
+        {"--check", 2, bin + ": --check needs a level file name\n"},
+        {"--render", 2, bin + ": --render needs a level file name\n"},
+        {"--render " + board, 2, bin + ": --render needs -o <out.png>\n"},
+        {"--render " + board + " -o", 2, bin + ": -o needs a file name\n"},
+        {"--render " + board + " -o " + out + " --level", 2,
+         bin + ": --level needs a level number from 0 to 99\n"},
+        {"--render " + board + " -o " + out + " --level 100", 2,
+         bin + ": --level needs a level number from 0 to 99\n"},
+        {"--render " + board + " -o " + out + " --level -1", 2,
+         bin + ": --level needs a level number from 0 to 99\n"},
+        {"--render " + board + " -o " + out + " --level 1a", 2,
+         bin + ": --level needs a level number from 0 to 99\n"},
+        {"--render " + board + " -o " + out + " --shades half", 2,
+         bin + ": --shades takes none, transparent or solid\n"},
+        {"--check " + board + " -o " + out, 2,
+         bin + ": -o, --level and --shades go with --render <file>\n"},
+        {"--level 3", 2, bin + ": -o, --level and --shades go with --render <file>\n"},
+        {"--check " + board + " --render " + board, 2,
+         bin + ": --check and --render do not go together\n"},
+        {"--render " + dir + "/nosuch.lvl -o " + out, 1,
+         bin + ": cannot read " + dir + "/nosuch.lvl: No such file or directory\n"},
+        {"--render " + board + " -o " + out + " --level 7", 1,
+         bin + ": level 7 is not defined in the level file\n"},
+        {"--render " + RENDER_DIR + "/../check/nolevel.lvl -o " + out, 1,
+         bin + ": the level file defines no level\n"},
+        {"--render " + board + " -o " + dir + "/no/such/dir.png", 1,
+         bin + ": cannot write " + dir + "/no/such/dir.png: No such file or directory\n"},
+    };
+    for (const auto &c : cases)
+    {
+        int status = 0;
+        std::string said = RunCommand("cd '" DATA_DIR "' && '" + bin + "' " + c.args, &status);
+        EXPECT_EQ(status, c.status) << c.args;
+        EXPECT_EQ(said, c.said) << c.args;
+        EXPECT_NE(access(out.c_str(), F_OK), 0) << c.args;
+    }
+}
