@@ -345,9 +345,17 @@ void WaitInput(Uint32 ms)
     }
 }
 
+// How long a modal loop's poll may wait on a display that wakes it on input.
+constexpr Uint32 MODAL_WAIT_MS = 200;
+
 void PollModal()
 {
-    WaitInput(4);
+    // On an X display the wait ends the moment input arrives, so it may be
+    // as long as the editing loop's: a dialog left open then wakes five
+    // times a second rather than 250, each wake a dozen calls into the
+    // system. Without a descriptor to wait on, the wait looks every few
+    // milliseconds, so it stays short.
+    WaitInput(InputDescriptor() >= 0 ? MODAL_WAIT_MS : 4);
     PollInput();
 }
 
