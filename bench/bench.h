@@ -44,8 +44,9 @@ const char *DenseFile();
 // Enters the shipped data folder, as the editor runs in it.
 void EnterDataDir();
 
-// Opens the headless 32-bit screen and loads what the editor loads at
-// start: sprites, the given level file, shade layer, palettes and bars.
+// Opens the headless 32-bit screen (a real X window instead when
+// OSTREL_BENCH_WINDOW is set) and loads what the editor loads at start:
+// sprites, the given level file, shade layer, palettes and bars.
 void OpenEditorScreen(const char *levelFile);
 
 // Monotonic clock in seconds.

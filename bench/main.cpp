@@ -6,6 +6,7 @@
 // tab-separated rows (figure, measured, floor, ratio, budget, verdict);
 // tools/bench.sh gathers the rows of its runs into one table.
 #include <benchmark/benchmark.h>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -96,7 +97,14 @@ static void AddPairRows()
         const PairResult &r = Results[p.Benchmark];
         FigureRow row;
         memset(&row, 0, sizeof row);
-        CopyText(row.Name, sizeof row.Name, p.Name);
+        if (getenv("OSTREL_BENCH_WINDOW"))
+        {
+            FormatText(row.Name, sizeof row.Name, "%s, real X window", p.Name);
+        }
+        else
+        {
+            CopyText(row.Name, sizeof row.Name, p.Name);
+        }
         FormatTime(row.Measured, sizeof row.Measured, r.Subject);
         FormatTime(row.Floor, sizeof row.Floor, r.Floor);
         FormatText(row.Ratio, sizeof row.Ratio, "%.2fx", r.Ratio);

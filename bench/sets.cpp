@@ -170,9 +170,32 @@ void EnterDataDir()
     }
 }
 
+// The dummy display of the tests, or a real window on the X display when
+// OSTREL_BENCH_WINDOW is set, where every update reaches the server.
+static void OpenScreen()
+{
+    if (!getenv("OSTREL_BENCH_WINDOW"))
+    {
+        OpenTestScreen();
+        return;
+    }
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_Init(SDL_INIT_VIDEO) < 0)
+    {
+        fprintf(stderr, "no X display: %s\n", SDL_GetError());
+        exit(1);
+    }
+    EnterDataDir();
+    WIDTH = 440;
+    HEIGHT = 410;
+    VIDEO_INIT();
+    SDL_SetEventFilter(E_FILTER);
+    SDL_EnableKeyRepeat(0, 0);
+    SDL_EnableUNICODE(1);
+}
+
 void OpenEditorScreen(const char *levelFile)
 {
-    OpenTestScreen();
+    OpenScreen();
     ResetEditorState();
     LoadSprites();
     LoadLevels(levelFile);
