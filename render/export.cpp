@@ -59,6 +59,30 @@ static void PutRGB(SDL_Surface *s, int x, int y, Uint8 r, Uint8 g, Uint8 b)
 
 /*==== PNG ====*/
 
+// w pixels of row y of a locked surface from x on, as RGB bytes. Full
+// 8-bit channels in 32-bit pixels are shifted out directly, which is what
+// SDL_GetRGB does for them, at a fraction of the cost of a call per pixel.
+static void RowToRGB(SDL_Surface *s, int x, int y, int w, Uint8 *rgb)
+{
+    const SDL_PixelFormat *f = s->format;
+    if (f->BytesPerPixel != 4 || f->Rloss || f->Gloss || f->Bloss)
+    {
+        for (int i = 0; i < w; i++)
+        {
+            ReadRGB(s, x + i, y, &rgb[3 * i], &rgb[3 * i + 1], &rgb[3 * i + 2]);
+        }
+        return;
+    }
+    const Uint32 *p = (const Uint32 *)((const Uint8 *)s->pixels + y * s->pitch) + x;
+    for (int i = 0; i < w; i++)
+    {
+        Uint32 v = p[i];
+        rgb[3 * i] = (Uint8)((v & f->Rmask) >> f->Rshift);
+        rgb[3 * i + 1] = (Uint8)((v & f->Gmask) >> f->Gshift);
+        rgb[3 * i + 2] = (Uint8)((v & f->Bmask) >> f->Bshift);
+    }
+}
+
 // libpng reports through these; an error ends the write by a long jump.
 static void PngError(png_structp png, png_const_charp message)
 {
@@ -87,13 +111,12 @@ static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, i
     // almost as well as the default and takes a fraction of the time.
     png_set_compression_level(png, 1);
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_compression_mem_level(png, 2);
+    png_set_compression_window_bits(png, 12);
     png_write_info(png, info);
     for (int j = 0; j < h; j++)
     {
-        for (int i = 0; i < w; i++)
-        {
-            ReadRGB(s, x + i, y + j, &row[3 * i], &row[3 * i + 1], &row[3 * i + 2]);
-        }
+        RowToRGB(s, x, y + j, w, row);
         png_write_row(png, row);
     }
     png_write_end(png, info);
