@@ -96,8 +96,8 @@ static void PngWarning(png_structp, png_const_charp)
 
 // The rows of the picture, one at a time through a fixed buffer. Nothing
 // here may need unwinding: libpng leaves by longjmp on an error.
-static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, int x, int y,
-                     int w, int h)
+static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, int x, int y, int w,
+                     int h)
 {
     static png_byte row[3 * MAX_PNG_WIDTH];
     if (setjmp(png_jmpbuf(png)))
@@ -126,8 +126,8 @@ static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, i
 int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
 {
     ExportError[0] = '\0';
-    if (!surface || x < 0 || y < 0 || w < 1 || h < 1 || w > MAX_PNG_WIDTH ||
-        x + w > surface->w || y + h > surface->h)
+    if (!surface || x < 0 || y < 0 || w < 1 || h < 1 || w > MAX_PNG_WIDTH || x + w > surface->w ||
+        y + h > surface->h)
     {
         FormatText(ExportError, sizeof ExportError, "no picture to write to %s", path);
         return 0;
@@ -238,7 +238,8 @@ SDL_Surface *DrawContactSheet()
         FormatText(ExportError, sizeof ExportError, "no surface for a %dx%d sheet", w, h);
         return nullptr;
     }
-    SDL_FillRect(sheet, nullptr, SDL_MapRGB(sheet->format, SHEET_GROUND, SHEET_GROUND, SHEET_GROUND));
+    SDL_FillRect(sheet, nullptr,
+                 SDL_MapRGB(sheet->format, SHEET_GROUND, SHEET_GROUND, SHEET_GROUND));
     int n = 0;
     for (int i = 0; i < LEVEL_COUNT; i++)
     {
