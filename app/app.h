@@ -66,6 +66,7 @@ extern Uint8 Alt;    // left Alt held
 extern Uint8 Ctrl;   // left Ctrl held
 extern Uint8 Shift;  // left Shift held
 extern Uint16 UC;    // character of the last key press, 0 for none
+extern Uint16 LastKey; // key symbol of the last press; cleared with UC by its readers
 extern int MB;       // button held: 0 none, 1 left, 2 right
 extern int MBlock;   // 1 when the current press has been consumed
 extern int MX, MY;   // pointer position, from motion events only

@@ -23,6 +23,7 @@ Uint8 Alt = 0;
 Uint8 Ctrl = 0;
 Uint8 Shift = 0;
 Uint16 UC = 0;
+Uint16 LastKey = 0;
 int MB = 0;
 int MBlock = 0;
 int MX = 0, MY = 0;
@@ -97,6 +98,7 @@ static void KeyDown(const SDL_keysym *k)
         break;
     }
     UC = k->unicode;
+    LastKey = (Uint16)k->sym;
 }
 
 static void KeyUp(const SDL_keysym *k)
@@ -348,6 +350,7 @@ void ResetInput()
 {
     Quit = Fire = Up = Down = Left = Right = Alt = Ctrl = Shift = 0;
     UC = 0;
+    LastKey = 0;
     MB = MBlock = MX = MY = 0;
     InputSeen = CloseRequests = 0;
     TypingText = 0;

@@ -145,14 +145,17 @@ int ParseCommandLine(int argc, char **argv, int *status)
                 *status = 2;
                 return 0;
             }
-            // A longer name would be cut to another file's name: refuse it.
-            if (!CopyText(LFile, sizeof LFile, argv[++i]))
+            // A longer name would be cut to another file's name: refuse it,
+            // and leave LFile as it was.
+            const char *name = argv[++i];
+            if (strlen(name) >= sizeof LFile)
             {
                 fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0],
                         LFILE_SIZE - 1);
                 *status = 2;
                 return 0;
             }
+            CopyText(LFile, sizeof LFile, name);
         }
         else if (strcmp(arg, "-f") == 0 || strcmp(arg, "--fullscreen") == 0)
         {
@@ -259,6 +262,9 @@ int RunEditor(int argc, char **argv)
     atexit(SDL_Quit);
     if (TextModeDriver())
     {
+        // The text driver has switched the terminal to its own screen; give
+        // it back first, or the message vanishes with that screen.
+        SDL_Quit();
         fprintf(stderr, "%s needs a graphical display (no X display found); "
                         "run it under X, or headless with xvfb-run\n",
                 EDITOR_NAME);

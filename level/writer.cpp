@@ -182,11 +182,13 @@ static int ResolveTarget(const char *path, char *out, size_t size)
 }
 
 // Builds the name of the new file: a hidden name in the target's folder.
+// Only the start of a long target name goes into it, so that the new name
+// stays within the 255 bytes a folder entry may have.
 static int TempName(const char *target, char *out, size_t size)
 {
     const char *slash = strrchr(target, '/');
     int dirLen = slash ? (int)(slash - target) + 1 : 0;
-    return FormatText(out, size, "%.*s.%s.save-XXXXXX", dirLen, target, target + dirLen);
+    return FormatText(out, size, "%.*s.%.200s.save-XXXXXX", dirLen, target, target + dirLen);
 }
 
 // The new file takes the old one's permissions and owner, or the usual
@@ -243,6 +245,12 @@ int Save(const char *path)
     if (existed && !S_ISREG(old.st_mode))
     {
         return 0; // a folder or a device is never replaced by a level file
+    }
+    // The rename needs only the folder's permission; a file its owner made
+    // read-only must not be replaced behind their back all the same.
+    if (existed && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0)
+    {
+        return 0;
     }
     int fd = mkstemp(temp);
     if (fd < 0)

@@ -1,5 +1,107 @@
-// Placeholder until this part is built.
+// Level activation: makes a record the current level, gives a record that
+// was never entered its blank contents, keeps the window caption in step and
+// composes the level's background surface.
+#include <SDL_gfxPrimitives.h>
+#include <SDL_image.h>
+
+#include "app/app.h"
 #include "render/render.h"
-void SetLevel(int level) { if (ValidLevel(level)) { Level = level; } }
-void SetCaption() {}
-void ComposeBackground(LvlRec *) {}
+
+constexpr int BG_SIZE = 400; // the background covers the whole board
+
+// Room for the editor's name, the longest name and password, and the
+// punctuation, so the caption is never cut.
+constexpr int CAPTION_SIZE = 16 + NAME_SIZE + PASSWORD_SIZE + 8;
+
+void SetCaption()
+{
+    if (!ValidLevel(Level))
+    {
+        return;
+    }
+    const LvlRec *rec = &Lvl[Level];
+    char caption[CAPTION_SIZE];
+    if (rec->Password[0] != '\0')
+    {
+        FormatText(caption, sizeof caption, "%s: %s [%s]", EDITOR_NAME, rec->Name, rec->Password);
+    }
+    else
+    {
+        FormatText(caption, sizeof caption, "%s: %s", EDITOR_NAME, rec->Name);
+    }
+    SDL_WM_SetCaption(caption, caption);
+}
+
+// Makes the record's 400x400 background surface in the display format.
+// Leaves BgSurf null when either step fails.
+static void MakeBackgroundSurface(LvlRec *rec)
+{
+    const SDL_PixelFormat *fmt = screen->format;
+    SDL_Surface *made = SDL_CreateRGBSurface(SDL_HWSURFACE, BG_SIZE, BG_SIZE, BPP, fmt->Rmask,
+                                             fmt->Gmask, fmt->Bmask, fmt->Amask);
+    if (!made)
+    {
+        return;
+    }
+    rec->BgSurf = SDL_DisplayFormat(made);
+    SDL_FreeSurface(made);
+}
+
+void ComposeBackground(LvlRec *rec)
+{
+    if (!rec || !rec->BgSurf)
+    {
+        return;
+    }
+    SDL_Surface *image = rec->Background[0] != '\0' ? IMG_Load(rec->Background) : nullptr;
+    // An empty image would never move the tiling on.
+    if (image && (image->w <= 0 || image->h <= 0))
+    {
+        SDL_FreeSurface(image);
+        image = nullptr;
+    }
+    if (!image)
+    {
+        boxRGBA(rec->BgSurf, 0, 0, BG_SIZE - 1, BG_SIZE - 1, 64, 64, 64, 255);
+        return;
+    }
+    // Not cleared first: the tiles cover it all, those at the right and
+    // bottom edge cut by the surface.
+    for (int x = 0; x < BG_SIZE; x += image->w)
+    {
+        for (int y = 0; y < BG_SIZE; y += image->h)
+        {
+            DrawSpr(image, rec->BgSurf, x, y);
+        }
+    }
+    SDL_FreeSurface(image);
+}
+
+void SetLevel(int level)
+{
+    if (!ValidLevel(level))
+    {
+        return;
+    }
+    Level = level;
+    LvlRec *rec = &Lvl[Level];
+    // Before the reset: the caption shows the name the level had on entry.
+    SetCaption();
+    if (!rec->Defined)
+    {
+        ActivationReset(rec, Level);
+        rec->Defined = 1;
+        // An entered level is part of the set that will be written.
+        MarkUnsaved();
+    }
+    if (!rec->BgSurf)
+    {
+        MakeBackgroundSurface(rec);
+    }
+    if (!rec->BgSurf)
+    {
+        fprintf(stderr, "ALvl.BG neni!!\n");
+        return;
+    }
+    ComposeBackground(rec);
+}

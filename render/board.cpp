@@ -1,3 +1,102 @@
-// Placeholder until this part is built.
+// The board view: draws the current level into the board area from its
+// record, layer by layer, with the shade layer and the status row.
+#include <SDL_gfxPrimitives.h>
+
+#include "app/app.h"
 #include "render/render.h"
-void DrawGame() {}
+
+constexpr int CELL = 20;
+constexpr int BOARD_PIXELS = 400;
+constexpr int BAND = 15;    // depth of the shade bands along the top and left edge
+constexpr int DIGIT_W = 11; // one glyph of the digit strip
+constexpr int DIGIT_H = 15;
+constexpr int STATUS_Y = 384; // the digits lie over the lowest row of cells
+
+// One glyph of the digit strip. A value of 10 or more would start past the
+// ten glyphs and copy nothing; it is skipped here, because a large enough
+// value would wrap around in the 16-bit source position and cut a glyph.
+static void DrawDigit(unsigned digit, int x, int y)
+{
+    if (digit >= 10)
+    {
+        return;
+    }
+    R_Blit(SNumbers, screen, (int)(DIGIT_W * digit), 0, DIGIT_W, DIGIT_H, x, y);
+}
+
+// Clears the shade layer to its key colour, leaving the black bands along
+// its top and left edge, and paints the shades of the foreground elements.
+static void DrawShades(const LvlRec *rec)
+{
+    boxRGBA(Sh, 0, 0, BOARD_PIXELS - 1, BAND - 1, 0, 0, 0, 255);
+    boxRGBA(Sh, 0, BAND, BAND - 1, BOARD_PIXELS - 1, 0, 0, 0, 255);
+    boxRGBA(Sh, BAND, BAND, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 255, 0, 255, 255);
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            const LvlCell &c = rec->Cells[x][y];
+            DrawSpr(Spr[c.FgSprite].Shade, Sh, CELL * x + c.OffX, CELL * y + c.OffY);
+        }
+    }
+    DrawSpr(Sh, screen, 0, 0);
+}
+
+void DrawGame()
+{
+    if (!ValidLevel(Level) || !screen)
+    {
+        return;
+    }
+    const LvlRec *rec = &Lvl[Level];
+
+    DrawSpr(rec->BgSurf, screen, 0, 0);
+
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            const LvlCell &c = rec->Cells[x][y];
+            DrawSpr(Spr[c.BgSprite].Img, screen, CELL * x + c.OffX, CELL * y + c.OffY);
+        }
+    }
+
+    // A layer that could not be made is never touched.
+    if (Shades != 0 && Sh)
+    {
+        DrawShades(rec);
+    }
+
+    // Each label goes on right after its own cell, so a later cell's
+    // foreground image may cover it.
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            const LvlCell &c = rec->Cells[x][y];
+            DrawSpr(Spr[c.FgSprite].Img, screen, CELL * x + c.OffX, CELL * y + c.OffY);
+            if (c.MsgId >= 0)
+            {
+                char label[8];
+                FormatText(label, sizeof label, "T%c", (char)(c.MsgId + 48));
+                stringRGBA(screen, (Sint16)(CELL * x + 2), (Sint16)(CELL * y + 6), label, 224, 224,
+                           224, 150);
+            }
+        }
+    }
+
+    DrawSpr(SLevel, screen, 1, STATUS_Y);
+    DrawDigit((unsigned)(Level / 10), 15, STATUS_Y);
+    DrawDigit((unsigned)(Level % 10), 26, STATUS_Y);
+
+    if (rec->Deadline != 0)
+    {
+        Uint32 t = (Uint32)rec->Deadline;
+        DrawSpr(STime, screen, 177, STATUS_Y - 1);
+        DrawDigit(t / 100, 191, STATUS_Y);
+        DrawDigit((t % 100) / 10, 202, STATUS_Y);
+        DrawDigit(t % 10, 213, STATUS_Y);
+    }
+
+    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+}

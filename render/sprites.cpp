@@ -1,8 +1,125 @@
-// Placeholder until this part is built.
+// The sprite table: the image and shade of every sprite code, the four
+// status images, and the two blits everything on the board is drawn with.
+#include <unistd.h>
+
+#include <SDL_image.h>
+
+#include "app/app.h"
 #include "render/render.h"
+
+/*==== Globals: filled once by LoadSprites, kept for the whole run ====*/
+
 SprEntry Spr[SPRITE_COUNT];
-SDL_Surface *SLevel, *SLives, *STime, *SNumbers;
-void LoadSprite(SDL_Surface **, const char *, Uint8) {}
-void LoadSprites() {}
-void DrawSpr(SDL_Surface *, SDL_Surface *, int, int) {}
-void R_Blit(SDL_Surface *, SDL_Surface *, int, int, int, int, int, int) {}
+SDL_Surface *SLevel = nullptr;
+SDL_Surface *SLives = nullptr;
+SDL_Surface *STime = nullptr;
+SDL_Surface *SNumbers = nullptr;
+
+// One row of the loading table: which file goes to which code, with what
+// alpha, and the shade file that goes with it (null for none).
+struct SpriteFile
+{
+    const char *Image;
+    Uint8 Code;
+    Uint8 Alpha;
+    const char *Shade;
+};
+
+// In loading order. The background elements are translucent; only the
+// foreground elements and the first explosion frame cast shades. A file
+// named twice is loaded twice, so every entry owns its surfaces.
+static const SpriteFile SPRITE_FILES[] = {
+    {"./img/start.bmp", '*', 128, nullptr},
+    {"./img/exit.bmp", '+', 128, nullptr},
+    {"./img/retard.bmp", '%', 96, nullptr},
+    {"./img/ice.bmp", '#', 128, nullptr},
+    {"./img/flamable.bmp", '&', 200, nullptr},
+    {"./img/hot.bmp", '@', 200, nullptr},
+    {"./img/teleport.bmp", 'T', 200, nullptr},
+    {"./img/wall.bmp", 'X', 0, "./img/shade-square.bmp"},
+    {"./img/tinywall.bmp", 'x', 0, "./img/shade-square.bmp"},
+    {"./img/crate.bmp", 'c', 0, "./img/shade-crate.bmp"},
+    {"./img/barel.bmp", 'o', 0, "./img/shade-round.bmp"},
+    {"./img/explosive.bmp", 'O', 0, "./img/shade-round.bmp"},
+    {"./img/expl3.bmp", 1, 0, nullptr},
+    {"./img/expl2.bmp", 2, 0, nullptr},
+    {"./img/expl1.bmp", 3, 0, "./img/shade-expl1.bmp"},
+    {"./img/bo-flamable.bmp", 4, 0, nullptr},
+    {"./img/fire1.bmp", 5, 128, nullptr},
+    {"./img/fire2.bmp", 6, 128, nullptr},
+    {"./img/fire3.bmp", 7, 128, nullptr},
+    {"./img/fire2.bmp", 8, 128, nullptr},
+    {"./img/bem1.bmp", 'B', 0, "./img/shade-bem1.bmp"},
+};
+
+void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
+{
+    *slot = IMG_Load(path);
+    if (!*slot)
+    {
+        fprintf(stderr, "Error loading %s!\n", path);
+        return;
+    }
+    SDL_Surface *loaded = *slot;
+    SDL_SetColorKey(loaded, SDL_SRCCOLORKEY | SDL_RLEACCEL,
+                    SDL_MapRGB(loaded->format, 255, 0, 255));
+    if (alpha != 0)
+    {
+        SDL_SetAlpha(loaded, SDL_SRCALPHA, alpha);
+    }
+    // The converted copy keeps the key and the alpha; the file's own copy
+    // is of no further use.
+    *slot = SDL_DisplayFormat(loaded);
+    SDL_FreeSurface(loaded);
+}
+
+void LoadSprites()
+{
+    for (int i = 0; i < SPRITE_COUNT; i++)
+    {
+        Spr[i].Img = nullptr;
+        Spr[i].Shade = nullptr;
+    }
+    // Every relative path from here on (images, backgrounds, the background
+    // list) is taken from the data directory. A failed change leaves us
+    // where we were started, which is fine for a run from the data folder.
+    if (chdir(SHARE_DIR) != 0)
+    {
+        // nothing to do: the images are then looked for here
+    }
+    LoadSprite(&SLevel, "./img/level.bmp", 0);
+    LoadSprite(&SLives, "./img/lives.bmp", 0);
+    LoadSprite(&STime, "./img/time.bmp", 0);
+    LoadSprite(&SNumbers, "./img/numbers.bmp", 0);
+    for (const SpriteFile &row : SPRITE_FILES)
+    {
+        LoadSprite(&Spr[row.Code].Img, row.Image, row.Alpha);
+        if (row.Shade)
+        {
+            LoadSprite(&Spr[row.Code].Shade, row.Shade, 0);
+        }
+    }
+}
+
+void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y)
+{
+    if (!image || !target)
+    {
+        return;
+    }
+    SDL_Rect to = {(Sint16)x, (Sint16)y, 0, 0};
+    SDL_BlitSurface(image, nullptr, target, &to);
+}
+
+void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int h, int dx, int dy)
+{
+    if (!image || !target)
+    {
+        return;
+    }
+    // The library clips the source rectangle to the image, so a rectangle
+    // reaching past it copies only the part inside, or nothing.
+    SDL_Rect from = {(Sint16)sx, (Sint16)sy, (Uint16)w, (Uint16)h};
+    SDL_Rect to = {(Sint16)dx, (Sint16)dy, 0, 0};
+    SDL_BlitSurface(image, &from, target, &to);
+}

@@ -20,6 +20,8 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS=suppressions=$top/tests/lsan.supp
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite "$top/build-asan" -DOSTREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+echo "== short fuzz runs =="
+bash "$top/tools/fuzz.sh" 5
 if [ -x "$top/tools/extra-tests.sh" ]; then
     "$top/tools/extra-tests.sh"
 fi

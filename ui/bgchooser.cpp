@@ -1,4 +1,127 @@
-// Placeholder until this part is built.
+// The background chooser: picks the current level's background image from
+// the list file "./bgimages.txt", with a live preview.
+//
+// Every move of the selection writes the chosen name into the level's
+// Background at once, composes the level's background surface from it and
+// redraws the board with the list panel over its top-left corner. Up and
+// Down move; the fire key or the quit key ends it. There is no cancel: the
+// background shown last is the level's background.
+#include <SDL_gfxPrimitives.h>
+
+#include "app/app.h"
+#include "render/render.h"
 #include "ui/ui.h"
-int ReadBgList(const char *, const char *, BgList *list) { list->Names[0][0] = 0; list->Count = 1; list->Sel = 0; return 0; }
-void SelectBgImg() {}
+
+static const char *const BG_LIST_FILE = "./bgimages.txt";
+
+// Lines of the panel: the selection on the middle one, nine above and below.
+constexpr int PANEL_LINES = 19;
+constexpr int PANEL_MIDDLE = 9;
+
+// Fills list from the file at path: slot 0 is the empty name (no image),
+// then every non-empty line in file order, trimmed of trailing control
+// characters and bytes 128..255; a line longer than 254 characters counts
+// as several. Lines beyond the 255th name are ignored. The selection is the
+// last slot equal to current, else 0. Returns 1 when the file was read, 0
+// when it could not be opened (the list then holds slot 0 alone).
+int ReadBgList(const char *path, const char *current, BgList *list)
+{
+    list->Names[0][0] = '\0';
+    list->Count = 1;
+    list->Sel = 0;
+    FILE *f = path ? fopen(path, "r") : nullptr;
+    if (!f)
+    {
+        return 0;
+    }
+    while (list->Count < BG_SLOTS &&
+           ReadTrimmedLine(f, list->Names[list->Count], sizeof list->Names[list->Count]))
+    {
+        const char *name = list->Names[list->Count];
+        if (name[0] == '\0')
+        {
+            continue;
+        }
+        if (current && strcmp(name, current) == 0)
+        {
+            list->Sel = list->Count;
+        }
+        list->Count++;
+    }
+    fclose(f);
+    return 1;
+}
+
+// Draws the panel over the board's top-left corner and pushes 200 by 200 of
+// it. Names are drawn whole; one longer than 25 characters runs past the
+// panel, and only what lies inside the update shows at once.
+static void DrawBgPanel(const BgList *list, int sel)
+{
+    boxRGBA(screen, 0, 0, 200, 200, 32, 32, 32, 255);
+    boxRGBA(screen, 0, 100, 200, 110, 64, 64, 64, 255);
+    stringRGBA(screen, 1, 1, "Select BgImage:", 255, 255, 255, 255);
+    for (int k = 0; k < PANEL_LINES; k++)
+    {
+        int index = sel - PANEL_MIDDLE + k;
+        if (index >= 0 && index < list->Count)
+        {
+            stringRGBA(screen, 1, (Sint16)(10 + 10 * k), list->Names[index], 200, 200, 200, 255);
+        }
+    }
+    SDL_UpdateRect(screen, 0, 0, 200, 200);
+}
+
+// Runs the chooser for the current level. Each pass applies and shows the
+// selected slot, waits until Fire, Up and Down are all released, then for
+// one of them or Quit; each press moves by at most one slot. Fire or Quit
+// ends it and stays set for the caller. Leaves the board redrawn.
+void SelectBgImg()
+{
+    if (!ValidLevel(Level))
+    {
+        return;
+    }
+    // 64 KB of names: too big for the stack, and only one chooser runs.
+    static BgList list;
+    LvlRec *rec = &Lvl[Level];
+    ReadBgList(BG_LIST_FILE, rec->Background, &list);
+    int sel = list.Sel;
+
+    // The whole run is one change: it counts only when the background that
+    // stays differs from the one at the start. Coming back to the starting
+    // name also brings back its bytes past the terminator, which shorter
+    // and longer names on the way overwrote.
+    char before[BACKGROUND_SIZE];
+    memcpy(before, rec->Background, sizeof before);
+    BeginChange(Level);
+    while (!Fire && !Quit)
+    {
+        CopyText(rec->Background, sizeof rec->Background, list.Names[sel]);
+        ComposeBackground(rec);
+        DrawGame();
+        DrawBgPanel(&list, sel);
+
+        while (Fire || Up || Down)
+        {
+            PollModal();
+        }
+        while (!Fire && !Up && !Down && !Quit)
+        {
+            PollModal();
+        }
+        if (Up && sel > 0)
+        {
+            sel--;
+        }
+        if (Down && sel < list.Count - 1)
+        {
+            sel++;
+        }
+    }
+    if (strncmp(before, rec->Background, sizeof before) == 0)
+    {
+        memcpy(rec->Background, before, sizeof before);
+    }
+    EndChange();
+    DrawGame();
+}

@@ -1,3 +1,136 @@
-// Placeholder until this part is built.
+// The seven commands of the command bar: the level's name, password and
+// time limit, its background image, its messages, going to another level by
+// number, and saving the level file.
+//
+// Five are a prompt and a one-line entry followed by a store and a redraw;
+// the background and message commands run their own modal screens. Each
+// change to the current level is one step of that level's history, so it
+// marks the set unsaved only when a field really changed.
+#include <cstdlib>
+
+#include "app/app.h"
+#include "render/render.h"
 #include "ui/ui.h"
-void RunCommand(int) {}
+
+// Every entry is drawn at the same place, inside the prompt box.
+constexpr int ENTRY_X = 1;
+constexpr int ENTRY_Y = 195;
+
+constexpr int NAME_MAX = 50;
+constexpr int PASSWORD_MAX = 10;
+constexpr int DEADLINE_MAX = 3;
+constexpr int LEVEL_NO_MAX = 2;
+constexpr int FILE_NAME_MAX = 255;
+
+/*==== Working state: the number text, filled afresh by every command ====*/
+
+// The time limit or the level number as decimal text while it is edited.
+static char NumText[256];
+
+// Name and password: the text is edited in place in the record; a cancelled
+// entry has already put the old text back. The caption shows both.
+static void EditLevelText(const char *prompt, char *field, int maximum)
+{
+    InputScr(prompt);
+    BeginChange(Level);
+    GetString(field, maximum, ENTRY_X, ENTRY_Y);
+    EndChange();
+    SetCaption();
+    DrawGame();
+}
+
+// The time limit is stored as atoi gives it: letters give 0, "-5" gives a
+// negative limit. A cancel stores the old value again, which changes nothing.
+static void EditDeadline()
+{
+    LvlRec *rec = &Lvl[Level];
+    InputScr("Enter time limit (0-999 secs):");
+    FormatText(NumText, sizeof NumText, "%d", (int)rec->Deadline);
+    GetString(NumText, DEADLINE_MAX, ENTRY_X, ENTRY_Y);
+    BeginChange(Level);
+    rec->Deadline = atoi(NumText);
+    EndChange();
+    DrawGame();
+}
+
+// The entry takes any two characters, so atoi can give -9 to 99. A number
+// outside the level set is refused: the current level stays, and the status
+// line says why. The same number (or a cancel) activates the level again.
+static void GoToLevel()
+{
+    InputScr("Enter level no. (0-99):");
+    FormatText(NumText, sizeof NumText, "%d", Level);
+    GetString(NumText, LEVEL_NO_MAX, ENTRY_X, ENTRY_Y);
+    int wanted = atoi(NumText);
+    if (!ValidLevel(wanted))
+    {
+        DrawMsg("No level!");
+        DrawGame();
+        return;
+    }
+    SetLevel(wanted);
+    DrawGame();
+}
+
+// LFile is edited in place: after a save it is the name saved to and the
+// default for the next one; after a cancel it holds its old text. The
+// writer leaves the old file whole when it fails.
+static void SaveLevelFile()
+{
+    InputScr("Enter filename:");
+    if (GetString(LFile, FILE_NAME_MAX, ENTRY_X, ENTRY_Y))
+    {
+        if (Save(LFile))
+        {
+            MarkSaved();
+            DrawMsg("Saved...");
+        }
+        else
+        {
+            DrawMsg("Can't save!");
+        }
+    }
+    else
+    {
+        DrawMsg("Aborted...");
+    }
+    DrawGame();
+}
+
+// Runs command c of the command bar (1 "Name|" .. 7 "Save|") to its end and
+// leaves the board redrawn. Any other number, or no current level, does
+// nothing. The click that chose the command is not consumed here.
+void RunCommand(int c)
+{
+    if (!ValidLevel(Level))
+    {
+        return;
+    }
+    LvlRec *rec = &Lvl[Level];
+    switch (c)
+    {
+    case 1:
+        EditLevelText("Enter level name:", rec->Name, NAME_MAX);
+        break;
+    case 2:
+        EditLevelText("Enter level password:", rec->Password, PASSWORD_MAX);
+        break;
+    case 3:
+        EditDeadline();
+        break;
+    case 4:
+        SelectBgImg();
+        break;
+    case 5:
+        SetMessages();
+        break;
+    case 6:
+        GoToLevel();
+        break;
+    case 7:
+        SaveLevelFile();
+        break;
+    default:
+        break;
+    }
+}

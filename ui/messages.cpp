@@ -1,4 +1,74 @@
-// Placeholder until this part is built.
+// The message editor: the current level's ten message texts listed over the
+// top of the board, with the bar "T0|" .. "T9|" in place of the command bar.
+// Clicking an item types that message anew; Escape (or any quit request)
+// closes the editor.
+#include <SDL_gfxPrimitives.h>
+
+#include "app/app.h"
+#include "render/render.h"
 #include "ui/ui.h"
-void DrawMessages() {}
-void SetMessages() {}
+
+constexpr int MESSAGE_MAX = 50;
+
+// Draws the ten lines "0:text" .. "9:text" over the top of the board and
+// pushes that strip.
+void DrawMessages()
+{
+    boxRGBA(screen, 0, 0, 399, 100, 100, 100, 100, 255);
+    if (ValidLevel(Level))
+    {
+        for (int i = 0; i < MSG_COUNT; i++)
+        {
+            const char *msg = Lvl[Level].Msg[i];
+            char line[MSG_SIZE + 8];
+            FormatText(line, sizeof line, "%d:%.*s", i, (int)strnlen(msg, MSG_SIZE - 1), msg);
+            stringRGBA(screen, 0, (Sint16)(10 * i), line, 200, 200, 200, 255);
+        }
+    }
+    SDL_UpdateRect(screen, 0, 0, 400, 100);
+}
+
+// Types message index of the current level anew. A cancelled entry has
+// already put the old text back, so its result does not matter here.
+static void EditMessage(int index)
+{
+    InputScr("Enter message:");
+    BeginChange(Level);
+    GetString(Lvl[Level].Msg[index], MESSAGE_MAX, 1, 195);
+    EndChange();
+    DrawGame();
+    DrawMessages();
+}
+
+// Runs the message editor until Quit is set (Escape, also during an entry,
+// or a quit request), then restores the board, the command bar and an empty
+// status line. The button that chose "Msg|" must be released first, so it
+// does not also hit a message item.
+void SetMessages()
+{
+    if (!ValidLevel(Level))
+    {
+        return;
+    }
+    DrawTxtMenu(M_Msg);
+    DrawMsg("...Esc");
+    DrawMessages();
+
+    while (MB != 0 && Quit == 0)
+    {
+        PollModal();
+    }
+    while (Quit == 0)
+    {
+        PollModal();
+        int n = OperTxtMenu(M_Msg);
+        if (n >= 1 && n <= MSG_COUNT && Quit == 0)
+        {
+            EditMessage(n - 1);
+        }
+    }
+
+    DrawGame();
+    DrawTxtMenu(M_Txt);
+    DrawMsg("");
+}

@@ -31,6 +31,14 @@ void OpenTestScreen()
 void ResetEditorState()
 {
     ResetInput();
+    // The background surfaces that activation made belong to the records.
+    for (LvlRec &rec : Lvl)
+    {
+        if (rec.BgSurf)
+        {
+            SDL_FreeSurface(rec.BgSurf);
+        }
+    }
     memset(Lvl, 0, sizeof Lvl);
     Level = -1;
     Unsaved = 0;

@@ -55,6 +55,14 @@ int ScriptPollsAfterEnd();
 // Milliseconds slept on the virtual clock since ScriptStart.
 Uint32 ScriptSleptMs();
 
+/*==== typing.cpp: keys typed into a text entry ====*/
+
+// Types keys, one tapped key per step, as ScriptType does, with a few
+// editing keys written as control characters: '\b' backspace, '\r' Return,
+// '\x1b' Escape, '\t' Tab, '\x7f' Delete. Any other character below 32 is
+// typed as left Ctrl held with its letter (so '\x1a' is Ctrl+z, code 26).
+void ScriptKeys(const char *keys);
+
 /*==== run.cpp: running the built binary ====*/
 
 #include <string>

@@ -50,6 +50,12 @@ class Editor : public ::testing::Test
                c.BgType == bg;
     }
 
+    // The board is what an edit may change; activation owns the surface.
+    static int SameCells(const LvlRec &a, const LvlRec &b)
+    {
+        return memcmp(a.Cells, b.Cells, sizeof a.Cells) == 0;
+    }
+
     static void Run()
     {
         ScriptStart();
@@ -205,7 +211,7 @@ TEST_F(Editor, RightClickPicks)
         EXPECT_EQ(M_Fg.Top, c.fgTop);
         EXPECT_EQ(M_Bg.Sel, c.bgSel);
         EXPECT_EQ(M_Bg.Top, c.bgTop);
-        EXPECT_EQ(memcmp(&before, &Lvl[0], sizeof before), 0) << "a pick changes no cell";
+        EXPECT_TRUE(SameCells(before, Lvl[0])) << "a pick changes no cell";
         EXPECT_EQ(Unsaved, 0);
     }
 }
@@ -250,7 +256,7 @@ TEST_F(Editor, DigitsAndShiftOnlyOverTheBoard)
                 EXPECT_EQ(Lvl[0].Cells[p.x / 20][p.y / 20].MsgId, shift ? -1 : 7);
                 Lvl[0].Cells[p.x / 20][p.y / 20].MsgId = 4;
             }
-            EXPECT_EQ(memcmp(&before, &Lvl[0], sizeof before), 0);
+            EXPECT_TRUE(SameCells(before, Lvl[0]));
         }
     }
 }

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Rebuilds the seed corpora in fuzz/corpus/ from the test fixtures and the
+# shipped data, small files only. Run it when fixtures are added.
+set -euo pipefail
+export LC_ALL=C
+top=$(cd "$(dirname "$0")/.." && pwd)
+corpus=$top/fuzz/corpus
+limit=65536
+
+small() {
+    [ -f "$1" ] && [ "$(stat -c %s "$1")" -le $limit ]
+}
+
+rm -rf "$corpus"
+mkdir -p "$corpus"/{load_levels,round_trip,load_config,bg_list}
+
+# A seed's name: its path below the repository, with slashes as dashes.
+seed_name() {
+    local rel=${1#"$top"/}
+    echo "${rel//\//-}"
+}
+
+while IFS= read -r f; do
+    small "$f" || continue
+    cp "$f" "$corpus/load_levels/$(seed_name "$f")"
+    cp "$f" "$corpus/round_trip/$(seed_name "$f")"
+done < <(find "$top/tests/fixtures" "$top/data" -name '*.lvl' -type f | sort)
+
+while IFS= read -r f; do
+    small "$f" || continue
+    cp "$f" "$corpus/load_config/$(seed_name "$f")"
+done < <(find "$top/tests/fixtures" "$top/data" -name '*.cfg' -type f | sort)
+
+# The background list target takes a length byte and the current name
+# first: each list goes in once with no current name and once with its
+# first line as the current name.
+while IFS= read -r f; do
+    small "$f" || continue
+    name=$(seed_name "$f")
+    { printf '\0'; cat "$f"; } > "$corpus/bg_list/$name"
+    first=$(head -n 1 "$f" | tr -d '\r\0' | head -c 200)
+    if [ -n "$first" ]; then
+        { printf "\\$(printf '%03o' "${#first}")"; printf '%s' "$first"; cat "$f"; } \
+            > "$corpus/bg_list/current-$name"
+    fi
+done < <(find "$top/tests/fixtures" "$top/data" \( -name 'bgimages*.txt' -o -path '*crafted/*.txt' \) -type f | sort)
+
+du -sh "$corpus"/*

@@ -1,0 +1,362 @@
+// The background chooser: reading the list file, where it starts, moving
+// with Up and Down, the panel's scrolling, and how it ends.
+#include <SDL_gfxPrimitives.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+#include "render/render.h"
+#include "support/support.h"
+#include "ui/ui.h"
+
+static BgList List;
+
+// Grey name pixels on panel line k (y 10 + 10k), within the panel.
+static int LineLit(int k)
+{
+    return CountPixels(screen, 1, 10 + 10 * k, 199, 17 + 10 * k, 200, 200, 200) > 0;
+}
+
+// What a script step saw of the chooser's last pass.
+static std::string SeenBackground;
+static int SeenLines[19];
+static int SeenPanel = -1;
+
+static void NotePass()
+{
+    SeenBackground = Lvl[0].Background;
+    for (int k = 0; k < 19; k++)
+    {
+        SeenLines[k] = LineLit(k);
+    }
+    // The box and the band reach x 200 and y 200; the title is white.
+    SeenPanel = PixelIs(screen, 200, 0, 32, 32, 32) && PixelIs(screen, 200, 200, 32, 32, 32) &&
+                PixelIs(screen, 200, 100, 64, 64, 64) && PixelIs(screen, 200, 110, 64, 64, 64) &&
+                PixelIs(screen, 200, 111, 32, 32, 32) && PixelIs(screen, 200, 99, 32, 32, 32) &&
+                CountPixels(screen, 1, 1, 120, 8, 255, 255, 255) > 0;
+}
+
+// Marks the panel, so that a later look shows whether a pass redrew it.
+static int Redrawn = -1;
+static void Scribble()
+{
+    boxRGBA(screen, 150, 5, 152, 7, 255, 0, 0, 255);
+}
+static void NoteRedrawn()
+{
+    Redrawn = PixelIs(screen, 151, 6, 32, 32, 32);
+}
+
+static void WriteFile(const std::string &path, const std::string &text)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+TEST(BgListFile, SlotsAndSelection)
+{
+    std::string crlf = FIXTURES "/bgimages-blank-crlf.txt";
+    std::string repeat = FIXTURES "/bgimages-repeat.txt";
+    struct
+    {
+        std::string path;
+        const char *current;
+        int read, count, sel;
+    } cases[] = {
+        {crlf, "brick.png", 1, 4, 2}, // blank lines dropped, CR LF matched without CR
+        {crlf, "sand.png", 1, 4, 3},
+        {crlf, "Sand.png", 1, 4, 0}, // case counts
+        {crlf, "", 1, 4, 0},
+        {repeat, "a.png", 1, 5, 3}, // the last equal line wins
+        {repeat, "c.png", 1, 5, 4}, // a last line without a line end
+        {FIXTURES "/no-such-list.txt", "a.png", 0, 1, 0},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_EQ(ReadBgList(c.path.c_str(), c.current, &List), c.read) << c.current;
+        EXPECT_EQ(List.Count, c.count) << c.current;
+        EXPECT_EQ(List.Sel, c.sel) << c.current;
+        EXPECT_STREQ(List.Names[0], "");
+    }
+    ReadBgList(crlf.c_str(), "", &List);
+    EXPECT_STREQ(List.Names[1], "stone.png");
+    EXPECT_STREQ(List.Names[2], "brick.png");
+    EXPECT_STREQ(List.Names[3], "sand.png");
+}
+
+// A line of more than 254 characters counts as several names, and names
+// beyond the 255th are left out.
+TEST(BgListFile, LongLinesAndTooManyNames)
+{
+    char dir[] = "/tmp/ostrel-bglist-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    std::string path = std::string(dir) + "/list.txt";
+
+    WriteFile(path, std::string(600, 'L') + "\nlast.png\n");
+    ReadBgList(path.c_str(), "last.png", &List);
+    EXPECT_EQ(List.Count, 5);
+    EXPECT_EQ(strlen(List.Names[1]), 254u);
+    EXPECT_EQ(strlen(List.Names[3]), 600u - 2 * 254);
+    EXPECT_EQ(List.Sel, 4);
+
+    std::string many;
+    for (int i = 1; i <= 300; i++)
+    {
+        many += "n" + std::to_string(i) + "\xe9\n"; // a trailing byte above 127 is trimmed
+    }
+    WriteFile(path, many);
+    ReadBgList(path.c_str(), "n300", &List);
+    EXPECT_EQ(List.Count, BG_SLOTS);
+    EXPECT_STREQ(List.Names[255], "n255");
+    EXPECT_EQ(List.Sel, 0);
+    ReadBgList(path.c_str(), "n255", &List);
+    EXPECT_EQ(List.Sel, 255);
+
+    unlink(path.c_str());
+    rmdir(dir);
+}
+
+class Chooser : public ::testing::Test
+{
+  protected:
+    char Dir[64];
+    char Home[4096];
+
+    void SetUp() override
+    {
+        OpenTestScreen();
+        ResetEditorState();
+        ActivationReset(&Lvl[0], 0);
+        Lvl[0].Defined = 1;
+        Level = 0;
+        ScriptClear();
+        SeenBackground = "<none>";
+        memset(SeenLines, -1, sizeof SeenLines);
+        Redrawn = -1;
+        SeenPanel = -1;
+        // The chooser reads "./bgimages.txt": run it inside a folder of its own.
+        ASSERT_NE(getcwd(Home, sizeof Home), nullptr);
+        CopyText(Dir, sizeof Dir, "/tmp/ostrel-chooser-XXXXXX");
+        ASSERT_NE(mkdtemp(Dir), nullptr);
+        ASSERT_EQ(chdir(Dir), 0);
+    }
+    void TearDown() override
+    {
+        ScriptStop();
+        unlink("bgimages.txt");
+        EXPECT_EQ(chdir(Home), 0);
+        rmdir(Dir);
+    }
+
+    static void Names(int count)
+    {
+        std::string text;
+        for (int i = 1; i <= count; i++)
+        {
+            text += "bg" + std::to_string(i) + ".png\n";
+        }
+        WriteFile("bgimages.txt", text);
+    }
+
+    static void Run()
+    {
+        ScriptStart();
+        SelectBgImg();
+        ScriptStop();
+    }
+
+    static void Tap(SDLKey key)
+    {
+        ScriptKey(key, 0, 1);
+        ScriptNext();
+        ScriptKey(key, 0, 0);
+        ScriptNext();
+    }
+};
+
+// The first pass applies the matching slot and shows it on the highlighted
+// line, with the slots before it above.
+TEST_F(Chooser, StartsOnTheMatchingLine)
+{
+    Names(3);
+    CopyText(Lvl[0].Background, sizeof Lvl[0].Background, "bg2.png");
+    ScriptCall(NotePass);
+    ScriptNext();
+    Tap(SDLK_RETURN);
+    Run();
+    EXPECT_EQ(SeenBackground, "bg2.png");
+    EXPECT_EQ(SeenPanel, 1);
+    int expected[19] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 0}; // slot 0 shows as an empty line
+    for (int k = 0; k < 19; k++)
+    {
+        EXPECT_EQ(SeenLines[k], expected[k]) << "line " << k;
+    }
+    EXPECT_STREQ(Lvl[0].Background, "bg2.png");
+    EXPECT_EQ(Unsaved, 0);
+    EXPECT_EQ(ScriptPollsAfterEnd(), 0);
+}
+
+// Up and Down move one slot a press, and never past either end; a press at
+// an end still redraws.
+TEST_F(Chooser, MovesAndEnds)
+{
+    struct
+    {
+        const char *start;
+        const char *moves; // U up, D down
+        const char *end;
+    } cases[] = {
+        {"bg1.png", "DD", "bg3.png"},
+        {"bg12.png", "D", "bg12.png"},
+        {"", "U", ""},
+        {"bg2.png", "UUD", "bg1.png"},
+        {"nothere.png", "", ""},
+        {"bg10.png", "DDDU", "bg11.png"},
+    };
+    for (const auto &c : cases)
+    {
+        ResetInput();
+        ClearHistory();
+        ScriptClear();
+        Names(12);
+        CopyText(Lvl[0].Background, sizeof Lvl[0].Background, c.start);
+        for (const char *m = c.moves; *m; m++)
+        {
+            Tap(*m == 'U' ? SDLK_UP : SDLK_DOWN);
+        }
+        Tap(SDLK_RETURN);
+        Run();
+        EXPECT_STREQ(Lvl[0].Background, c.end) << c.start << " " << c.moves;
+        EXPECT_EQ(Unsaved, strcmp(c.start, c.end) != 0) << c.start << " " << c.moves;
+        EXPECT_EQ(ScriptPollsAfterEnd(), 0) << c.start << " " << c.moves;
+    }
+}
+
+// Coming back to the starting slot, past a longer name, is no change.
+TEST_F(Chooser, BackWhereItStartedIsNoChange)
+{
+    WriteFile("bgimages.txt", "a.png\nmuch-longer-name.png\n");
+    CopyText(Lvl[0].Background, sizeof Lvl[0].Background, "a.png");
+    Tap(SDLK_DOWN);
+    Tap(SDLK_UP);
+    Tap(SDLK_RETURN);
+    Run();
+    EXPECT_STREQ(Lvl[0].Background, "a.png");
+    EXPECT_EQ(Unsaved, 0);
+}
+
+TEST_F(Chooser, APressAtAnEndStillRedraws)
+{
+    struct
+    {
+        const char *start;
+        SDLKey key;
+    } cases[] = {{"", SDLK_UP}, {"bg3.png", SDLK_DOWN}};
+    for (const auto &c : cases)
+    {
+        ResetInput();
+        ScriptClear();
+        Names(3);
+        CopyText(Lvl[0].Background, sizeof Lvl[0].Background, c.start);
+        ScriptCall(Scribble);
+        ScriptKey(c.key, 0, 1);
+        ScriptNext();
+        ScriptCall(NoteRedrawn);
+        ScriptKey(c.key, 0, 0);
+        ScriptNext();
+        Tap(SDLK_RETURN);
+        Run();
+        EXPECT_EQ(Redrawn, 1) << c.key;
+        EXPECT_STREQ(Lvl[0].Background, c.start);
+    }
+}
+
+// With more than 19 slots the list scrolls so that the selection stays on
+// the highlighted line, nine slots above it and nine below.
+TEST_F(Chooser, ManySlotsScroll)
+{
+    const int count = 30; // slots 0..30
+    struct
+    {
+        const char *start;
+        int sel;
+    } cases[] = {{"bg1.png", 1}, {"bg15.png", 15}, {"bg30.png", 30}, {"bg22.png", 22}};
+    for (const auto &c : cases)
+    {
+        ResetInput();
+        ScriptClear();
+        Names(count);
+        CopyText(Lvl[0].Background, sizeof Lvl[0].Background, c.start);
+        ScriptCall(NotePass);
+        ScriptNext();
+        Tap(SDLK_RETURN);
+        Run();
+        for (int k = 0; k < 19; k++)
+        {
+            int slot = c.sel - 9 + k;
+            EXPECT_EQ(SeenLines[k], slot >= 1 && slot <= count) << c.start << " line " << k;
+        }
+    }
+}
+
+// Fire or Quit already set: the list is read, nothing changes, and the
+// board is drawn once.
+TEST_F(Chooser, FireOrQuitAlreadySet)
+{
+    for (int which = 0; which < 3; which++)
+    {
+        ResetInput();
+        ScriptClear();
+        Names(3);
+        CopyText(Lvl[0].Background, sizeof Lvl[0].Background, "nothere.png");
+        Fire = which == 0;
+        Quit = which == 1 ? 1 : which == 2 ? 2 : 0;
+        Run();
+        EXPECT_STREQ(Lvl[0].Background, "nothere.png") << which;
+        EXPECT_EQ(ScriptPolls(), 0) << which;
+        EXPECT_EQ(Unsaved, 0);
+    }
+}
+
+// Escape ends it as fire does, keeping what is shown; Quit stays set for
+// the editing loop.
+TEST_F(Chooser, EscapeKeepsTheShownSlotAndStaysSet)
+{
+    Names(3);
+    Tap(SDLK_DOWN);
+    ScriptKey(SDLK_ESCAPE, 27, 1);
+    ScriptNext();
+    Run();
+    EXPECT_STREQ(Lvl[0].Background, "bg1.png");
+    EXPECT_EQ(Quit, 1);
+    EXPECT_EQ(Unsaved, 1);
+}
+
+// Without a list file only slot 0 is offered, and the chooser works as usual.
+TEST_F(Chooser, NoListFile)
+{
+    CopyText(Lvl[0].Background, sizeof Lvl[0].Background, "old.png");
+    ScriptCall(NotePass);
+    ScriptNext();
+    Tap(SDLK_DOWN);
+    Tap(SDLK_RETURN);
+    Run();
+    EXPECT_EQ(SeenBackground, "");
+    for (int k = 0; k < 19; k++)
+    {
+        EXPECT_EQ(SeenLines[k], 0) << k;
+    }
+    EXPECT_STREQ(Lvl[0].Background, "");
+    EXPECT_EQ(ScriptPollsAfterEnd(), 0);
+}
+
+TEST_F(Chooser, AnOpenChooserSleepsBetweenPolls)
+{
+    Names(3);
+    ScriptNext(40);
+    Tap(SDLK_RETURN);
+    Run();
+    EXPECT_GE(ScriptSleptMs(), (Uint32)ScriptPolls());
+}

@@ -1,0 +1,253 @@
+// The seven level commands, run with scripted keys: what each stores, what
+// a cancel keeps, the status texts of saving, and the unsaved mark.
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+#include "render/render.h"
+#include "support/support.h"
+#include "ui/ui.h"
+
+// What the screen showed while an entry was open.
+static int SeenPromptBox = -1;
+static int SeenField = -1;
+
+static void NoteEntryScreen()
+{
+    SeenPromptBox = PixelIs(screen, 300, 240, 55, 55, 55) &&
+                    CountPixels(screen, 1, 151, 399, 158, 255, 255, 255) > 0;
+    SeenField = PixelIs(screen, 1, 195, 100, 55, 55);
+}
+
+static std::string ReadWhole(const std::string &path)
+{
+    std::string text;
+    FILE *f = fopen(path.c_str(), "rb");
+    if (!f)
+    {
+        return "<missing>";
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
+    {
+        text.append(buf, n);
+    }
+    fclose(f);
+    return text;
+}
+
+class Commands : public ::testing::Test
+{
+  protected:
+    std::string Dir;
+
+    void SetUp() override
+    {
+        OpenTestScreen();
+        ResetEditorState();
+        for (int i = 0; i < 6; i++)
+        {
+            ActivationReset(&Lvl[i], i);
+            Lvl[i].Defined = 1;
+        }
+        Level = 3;
+        ScriptClear();
+        SeenPromptBox = SeenField = -1;
+        char pattern[] = "/tmp/ostrel-commands-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Dir = pattern;
+    }
+    void TearDown() override
+    {
+        ScriptStop();
+        std::string command = "rm -rf '" + Dir + "'";
+        EXPECT_EQ(system(command.c_str()), 0);
+    }
+
+    static void Run(int c, const char *keys)
+    {
+        ScriptCall(NoteEntryScreen);
+        ScriptKeys(keys);
+        ScriptStart();
+        RunCommand(c);
+        ScriptStop();
+    }
+
+    static int StatusPixels(Uint8 r, Uint8 g, Uint8 b)
+    {
+        return CountPixels(screen, 351, 401, 438, 408, r, g, b);
+    }
+};
+
+TEST_F(Commands, NameAndPassword)
+{
+    CopyText(Lvl[3].Name, sizeof Lvl[3].Name, "Old");
+    CopyText(Lvl[3].Password, sizeof Lvl[3].Password, "pw");
+    struct
+    {
+        int command;
+        const char *keys;
+        const char *name, *password;
+        int unsaved;
+    } cases[] = {
+        {1, "\b\b\bQuest\r", "Quest", "pw", 1},
+        {1, "\b\bxy\x1b", "Old", "pw", 0},                // cancelled
+        {1, "\b\b\bOld\r", "Old", "pw", 0},               // the same name again changes nothing
+        {1, "\b\b\b\r", "", "pw", 1},                     // an emptied name stays empty
+        {2, "\b\bsecret12345\r", "Old", "secret1234", 1}, // ten characters at most
+        {2, "\b\b\x1b", "Old", "pw", 0},
+    };
+    for (const auto &c : cases)
+    {
+        CopyText(Lvl[3].Name, sizeof Lvl[3].Name, "Old");
+        CopyText(Lvl[3].Password, sizeof Lvl[3].Password, "pw");
+        ClearHistory();
+        ResetInput();
+        ScriptClear();
+        Run(c.command, c.keys);
+        EXPECT_STREQ(Lvl[3].Name, c.name) << c.keys;
+        EXPECT_STREQ(Lvl[3].Password, c.password) << c.keys;
+        EXPECT_EQ(Unsaved, c.unsaved) << c.keys;
+        EXPECT_EQ(SeenPromptBox, 1);
+        EXPECT_EQ(SeenField, 1);
+        EXPECT_EQ(Level, 3);
+    }
+}
+
+// The time limit is whatever atoi gives for the text: letters give 0, a
+// minus sign and a digit give a negative limit.
+TEST_F(Commands, TimeLimit)
+{
+    struct
+    {
+        const char *keys;
+        int deadline;
+        int unsaved;
+    } cases[] = {
+        {"\b\b120\r", 120, 1},  {"\b\babc\r", 0, 1},  {"\b\b-5\r", -5, 1},
+        {"\b\b1234\r", 123, 1}, {"\b\b9\x1b", 45, 0}, {"\r", 45, 0},
+    };
+    for (const auto &c : cases)
+    {
+        Lvl[3].Deadline = 45;
+        ClearHistory();
+        ResetInput();
+        ScriptClear();
+        Run(3, c.keys);
+        EXPECT_EQ(Lvl[3].Deadline, c.deadline) << c.keys;
+        EXPECT_EQ(Unsaved, c.unsaved) << c.keys;
+        EXPECT_EQ(SeenField, 1);
+    }
+}
+
+// A number outside 0..99 keeps the current level and says so; the same
+// number or a cancel makes the same level current again.
+TEST_F(Commands, GoTo)
+{
+    struct
+    {
+        const char *keys;
+        int level;
+        int refused;
+    } cases[] = {
+        {"\b5\r", 5, 0},
+        {"\b\b3\r", 3, 0},
+        {"\b-5\r", 3, 1},
+        {"\b-\r", 0, 0},
+        {"\b9\x1b", 3, 0},
+        {"\bab\r", 0, 0},
+        {"\b"
+         "05\r",
+         5, 0},
+    };
+    for (const auto &c : cases)
+    {
+        Level = 3;
+        ClearHistory();
+        ResetInput();
+        ScriptClear();
+        DrawMsg("");
+        Run(6, c.keys);
+        EXPECT_EQ(Level, c.level) << c.keys;
+        EXPECT_EQ(StatusPixels(250, 50, 50) > 0, c.refused == 1) << c.keys;
+        EXPECT_EQ(Unsaved, 0) << c.keys;
+    }
+}
+
+TEST_F(Commands, SaveWritesTheFileAndClearsTheMark)
+{
+    std::string path = Dir + "/set.lvl";
+    CopyText(LFile, sizeof LFile, path.c_str());
+    CopyText(Lvl[0].Name, sizeof Lvl[0].Name, "First");
+    MarkUnsaved();
+    Run(7, "\r");
+    EXPECT_EQ(Unsaved, 0);
+    EXPECT_STREQ(LFile, path.c_str());
+    EXPECT_NE(ReadWhole(path).find("name=First"), std::string::npos);
+    EXPECT_GT(StatusPixels(200, 200, 200), 0); // "Saved..." in grey
+    EXPECT_EQ(StatusPixels(250, 50, 50), 0);
+}
+
+TEST_F(Commands, SaveUnderATypedNameKeepsThatName)
+{
+    std::string old = Dir + "/old.lvl";
+    CopyText(LFile, sizeof LFile, old.c_str());
+    Run(7, "\b\b\b\b\b\b\bnew.lvl\r");
+    std::string typed = Dir + "/new.lvl";
+    EXPECT_STREQ(LFile, typed.c_str());
+    EXPECT_NE(ReadWhole(typed), "<missing>");
+    EXPECT_EQ(ReadWhole(old), "<missing>");
+}
+
+// A save that fails says so in red, keeps the unsaved mark and leaves the
+// old file as it was.
+TEST_F(Commands, AFailedSaveLeavesTheOldFile)
+{
+    std::string old = Dir + "/old.lvl";
+    FILE *f = fopen(old.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("old contents\n", f);
+    fclose(f);
+    CopyText(LFile, sizeof LFile, old.c_str());
+    MarkUnsaved();
+    // Into a folder that does not exist: "…/old.lvl" becomes "…/no/old.lvl".
+    Run(7, "\b\b\b\b\b\b\bno/old.lvl\r");
+    EXPECT_EQ(ReadWhole(old), "old contents\n");
+    EXPECT_EQ(Unsaved, 1);
+    EXPECT_GT(StatusPixels(250, 50, 50), 0); // "Can't save!" in red
+    EXPECT_EQ(StatusPixels(200, 200, 200), 0);
+}
+
+TEST_F(Commands, ACancelledSaveWritesNothing)
+{
+    std::string path = Dir + "/set.lvl";
+    CopyText(LFile, sizeof LFile, path.c_str());
+    MarkUnsaved();
+    Run(7, "\b\b\bxyz\x1b");
+    EXPECT_STREQ(LFile, path.c_str());
+    EXPECT_EQ(ReadWhole(path), "<missing>");
+    EXPECT_EQ(Unsaved, 1);
+    EXPECT_GT(StatusPixels(200, 200, 200), 0); // "Aborted..." in grey
+}
+
+// From the editing loop: a click on "Name|" opens the entry, q types a
+// letter, and quitting afterwards asks first because the name changed.
+TEST_F(Commands, NameFromTheCommandBar)
+{
+    Level = -1;
+    CopyText(Lvl[0].Name, sizeof Lvl[0].Name, "Old");
+    ScriptMove(20, 405);
+    ScriptButton(SDL_BUTTON_LEFT, 1);
+    ScriptNext();
+    ScriptButton(SDL_BUTTON_LEFT, 0);
+    ScriptNext();
+    ScriptKeys("\b\b\bQuest\r");
+    ScriptNext(3);
+    ScriptStart();
+    Edit();
+    ScriptStop();
+    EXPECT_STREQ(Lvl[0].Name, "Quest");
+    EXPECT_EQ(Unsaved, 1);
+    EXPECT_EQ(CloseRequests, 2u); // the guard asked, and the second request ended it
+}
