@@ -8,7 +8,7 @@
 # the default data directory ".".
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-bin=${1:-$top/build/ostrel}
+bin=$(realpath "${1:-$top/build/ostrel}")
 runs=${2:-50}
 goal_ms=20
 out=$(mktemp -d)
@@ -20,7 +20,9 @@ export HOME=$out # no per-user settings
 
 one=("$bin" --render "$levels" -o "$out/one.png" --level 0)
 sheet=("$bin" --render "$levels" -o "$out/sheet.png")
-"${one[@]}" && "${sheet[@]}" # both must work before they are timed
+# Both must work before they are timed.
+"${one[@]}" || { echo "render of one level failed"; exit 2; }
+"${sheet[@]}" || { echo "render of the sheet failed"; exit 2; }
 
 # Mean wall time of a command over the runs, in milliseconds with a decimal.
 mean_ms() {
