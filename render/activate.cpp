@@ -13,6 +13,8 @@ constexpr int BG_SIZE = 400; // the background covers the whole board
 // punctuation, so the caption is never cut.
 constexpr int CAPTION_SIZE = 16 + NAME_SIZE + PASSWORD_SIZE + 8;
 
+// Window and icon title: the editor's name, the level's name and, when it
+// has one, its password in brackets.
 void SetCaption()
 {
     if (!ValidLevel(Level))
@@ -47,6 +49,8 @@ static void MakeBackgroundSurface(LvlRec *rec)
     SDL_FreeSurface(made);
 }
 
+// Tiles the record's background image over its surface, or fills it dark
+// grey when the image does not load; also used by the background chooser.
 void ComposeBackground(LvlRec *rec)
 {
     if (!rec || !rec->BgSurf)
@@ -77,6 +81,7 @@ void ComposeBackground(LvlRec *rec)
     SDL_FreeSurface(image);
 }
 
+// Makes a level current; see render.h for what it does to the record.
 void SetLevel(int level)
 {
     if (!ValidLevel(level))

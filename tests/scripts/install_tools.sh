@@ -28,6 +28,15 @@ grep -qx 'Icon=ostrel' "$prefix/share/applications/ostrel.desktop" || fail "desk
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/ostrel.desktop" || fail "desktop entry does not validate"
 fi
+# The desktop icons are the window icon, at its size and pixel-doubled.
+if command -v compare >/dev/null; then
+    for size in 32 64; do
+        differ=$(compare -metric AE <(convert "$top/data/img/icon.bmp" -filter point \
+            -resize ${size}x${size} png:-) "$prefix/share/icons/hicolor/${size}x${size}/apps/ostrel.png" \
+            null: 2>&1 || true)
+        [ "$differ" = "0" ] || fail "the ${size}x${size} icon is not data/img/icon.bmp ($differ pixels differ)"
+    done
+fi
 if command -v groff >/dev/null; then
     warnings=$(groff -man -ww -z "$prefix/share/man/man6/ostrel.6" 2>&1)
     [ -z "$warnings" ] || fail "manual page: $warnings"
