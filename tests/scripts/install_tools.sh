@@ -31,9 +31,9 @@ fi
 # The desktop icons are the window icon, at its size and pixel-doubled.
 if command -v compare >/dev/null; then
     for size in 32 64; do
-        differ=$(compare -metric AE <(convert "$top/data/img/icon.bmp" -filter point \
-            -resize ${size}x${size} png:-) "$prefix/share/icons/hicolor/${size}x${size}/apps/ostrel.png" \
-            null: 2>&1 || true)
+        convert "$top/data/img/icon.bmp" -filter point -resize ${size}x${size} "$work/icon-$size.png"
+        differ=$(compare -metric AE "$work/icon-$size.png" \
+            "$prefix/share/icons/hicolor/${size}x${size}/apps/ostrel.png" null: 2>&1 || true)
         [ "$differ" = "0" ] || fail "the ${size}x${size} icon is not data/img/icon.bmp ($differ pixels differ)"
     done
 fi
