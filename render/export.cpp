@@ -6,6 +6,7 @@
 // lays the boards out and writes the pixels with libpng.
 #include <cerrno>
 #include <csetjmp>
+#include <sys/stat.h>
 
 #include <SDL_gfxPrimitives.h>
 #include <png.h>
@@ -83,10 +84,22 @@ static void RowToRGB(SDL_Surface *s, int x, int y, int w, Uint8 *rgb)
     }
 }
 
-// libpng reports through these; an error ends the write by a long jump.
+// The file being written, for libpng's error report.
+static const char *PngPath = "";
+
+// libpng reports through these; an error ends the write by a long jump. Its
+// writes go through stdio, so a failed one leaves the reason in errno.
 static void PngError(png_structp png, png_const_charp message)
 {
-    FormatText(ExportError, sizeof ExportError, "PNG error: %s", message);
+    if (errno)
+    {
+        FormatText(ExportError, sizeof ExportError, "cannot write %s: %s", PngPath,
+                   strerror(errno));
+    }
+    else
+    {
+        FormatText(ExportError, sizeof ExportError, "PNG error: %s", message);
+    }
     png_longjmp(png, 1);
 }
 
@@ -143,6 +156,8 @@ int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
     int ok = 0;
     if (info)
     {
+        PngPath = path;
+        errno = 0;
         SDL_LockSurface(surface);
         ok = WriteRows(png, info, f, surface, x, y, w, h);
         SDL_UnlockSurface(surface);
@@ -169,7 +184,13 @@ int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
             FormatText(ExportError, sizeof ExportError, "cannot write %s: %s", path,
                        strerror(errorCode));
         }
-        remove(path);
+        // A half-written picture is no picture; but only a plain file is
+        // ours to remove: -o may name a device or a pipe.
+        struct stat st;
+        if (stat(path, &st) == 0 && S_ISREG(st.st_mode))
+        {
+            remove(path);
+        }
     }
     return ok;
 }

@@ -254,6 +254,9 @@ TEST_F(Export, BadArgumentsAndFailures)
          bin + ": the level file defines no level\n"},
         {"--render " + board + " -o " + dir + "/no/such/dir.png", 1,
          bin + ": cannot write " + dir + "/no/such/dir.png: No such file or directory\n"},
+        // A device is written as given and, when that fails, left in place.
+        {"--render " + board + " -o /dev/full --level 0", 1,
+         bin + ": cannot write /dev/full: No space left on device\n"},
     };
     for (const auto &c : cases)
     {
@@ -263,4 +266,5 @@ TEST_F(Export, BadArgumentsAndFailures)
         EXPECT_EQ(said, c.said) << c.args;
         EXPECT_NE(access(out.c_str(), F_OK), 0) << c.args;
     }
+    EXPECT_EQ(access("/dev/full", F_OK), 0);
 }
