@@ -17,7 +17,7 @@
 /*==== Globals: set for one run of the checker ====*/
 
 static const char *CheckFile = ""; // the file as the user named it
-static int Findings = 0;            // lines printed so far
+static int Findings = 0;           // lines printed so far
 
 // The findings of one level, held back to be printed in line order.
 struct Held
@@ -37,7 +37,8 @@ static void PrintFinding(int line, const char *message)
 }
 
 // A finding about level i, at the given line or else at its marker.
-static void LevelFinding(int i, int line, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+static void LevelFinding(int i, int line, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 static void LevelFinding(int i, int line, const char *fmt, ...)
 {
     char what[300];
@@ -163,8 +164,8 @@ static void CheckBackground(int i)
     struct stat st;
     if (stat(path, &st) != 0 || S_ISDIR(st.st_mode))
     {
-        LevelFinding(i, LvlLines[i].Background, "background \"%s\" not found in the data directory %s",
-                     name, dir);
+        LevelFinding(i, LvlLines[i].Background,
+                     "background \"%s\" not found in the data directory %s", name, dir);
         return;
     }
     SDL_Surface *image = IMG_Load(path);
@@ -207,7 +208,8 @@ int RunCheck(const char *file)
     FILE *probe = fopen(file, "r");
     if (!probe || (stat(file, &st) == 0 && S_ISDIR(st.st_mode)))
     {
-        fprintf(stderr, "%s: cannot be read: %s\n", file, probe ? strerror(EISDIR) : strerror(errno));
+        fprintf(stderr, "%s: cannot be read: %s\n", file,
+                probe ? strerror(EISDIR) : strerror(errno));
         if (probe)
         {
             fclose(probe);

@@ -75,7 +75,9 @@ int ParseToolOption(int argc, char **argv, int *i)
 {
     const char *arg = argv[*i];
     char value[TOOL_PATH_SIZE];
-    int mode = strcmp(arg, "--check") == 0 ? TOOL_CHECK : strcmp(arg, "--render") == 0 ? TOOL_RENDER : 0;
+    int mode = strcmp(arg, "--check") == 0    ? TOOL_CHECK
+               : strcmp(arg, "--render") == 0 ? TOOL_RENDER
+                                              : 0;
     if (mode)
     {
         if (ToolMode != TOOL_NONE && ToolMode != mode)

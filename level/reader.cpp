@@ -92,7 +92,8 @@ static int ReadPiece(FILE *f, char *buf, size_t size, PieceInfo *info)
     }
     int n = 0;
     int c = 0;
-    while (n < limit - 1 && (c = getc(f)) != EOF)
+    // One stream, one thread: the unlocked read saves a lock per byte.
+    while (n < limit - 1 && (c = getc_unlocked(f)) != EOF)
     {
         buf[n++] = (char)c;
         if (c == '\n')

@@ -68,9 +68,8 @@ class Export : public ::testing::Test
     // The binary, started in the data directory as the editor is.
     std::string Render(const std::string &args, int *status)
     {
-        return RunCommand("cd '" DATA_DIR "' && HOME='" + dir + "' '" OSTREL_BINARY "' --render " +
-                              args,
-                          status);
+        return RunCommand(
+            "cd '" DATA_DIR "' && HOME='" + dir + "' '" OSTREL_BINARY "' --render " + args, status);
     }
 
     // The editor's own drawing of one level, in this process.
@@ -138,8 +137,8 @@ TEST_F(Export, OneLevelIsTheEditorsBoard)
 TEST_F(Export, RelativePathsAreTheCallersOwn)
 {
     int status = 0;
-    std::string said = RunCommand("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/' && cd '" +
-                                      dir + "' && '" OSTREL_BINARY "' --render board.lvl -o "
+    std::string said = RunCommand("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/' && cd '" + dir +
+                                      "' && '" OSTREL_BINARY "' --render board.lvl -o "
                                       "out.png --level 0",
                                   &status);
     // The binary's data directory is "."; started here, it finds no images,
@@ -153,14 +152,16 @@ TEST_F(Export, SheetLaysOutEveryLevelUnderItsLabel)
 {
     const std::string out = dir + "/sheet.png";
     int status = 0;
-    std::string said = Render(RENDER_DIR + "/sheet.lvl -o " + out + " --shades transparent", &status);
+    std::string said =
+        Render(RENDER_DIR + "/sheet.lvl -o " + out + " --shades transparent", &status);
     ASSERT_EQ(status, 0) << said;
     Picture pic;
     ASSERT_TRUE(ReadPicture(out, &pic));
     // Ten columns of 200 and gaps of 8; two rows of a 12-pixel label and a board.
     ASSERT_EQ(pic.w, 8 + 10 * 208);
     ASSERT_EQ(pic.h, 8 + 2 * 220);
-    SDL_Surface *label = SDL_CreateRGBSurface(SDL_SWSURFACE, 200, 12, 32, 0xff0000, 0xff00, 0xff, 0);
+    SDL_Surface *label =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 200, 12, 32, 0xff0000, 0xff00, 0xff, 0);
     for (int k = 0; k < 12; k++)
     {
         DrawInProcess("sheet.lvl", k, 128);
@@ -253,6 +254,9 @@ TEST_F(Export, BadArgumentsAndFailures)
          bin + ": the level file defines no level\n"},
         {"--render " + board + " -o " + dir + "/no/such/dir.png", 1,
          bin + ": cannot write " + dir + "/no/such/dir.png: No such file or directory\n"},
+        // A device is written as given and, when that fails, left in place.
+        {"--render " + board + " -o /dev/full --level 0", 1,
+         bin + ": cannot write /dev/full: No space left on device\n"},
     };
     for (const auto &c : cases)
     {
@@ -262,4 +266,5 @@ TEST_F(Export, BadArgumentsAndFailures)
         EXPECT_EQ(said, c.said) << c.args;
         EXPECT_NE(access(out.c_str(), F_OK), 0) << c.args;
     }
+    EXPECT_EQ(access("/dev/full", F_OK), 0);
 }
