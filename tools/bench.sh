@@ -30,10 +30,11 @@ step() {
 step "board view, reader and writer"
 "$bench" --benchmark_filter='^BM_(DrawGame|LoadLevels|Save|WriteLevels)' \
     --benchmark_min_time=1 --ostrel_rows="$rows" >>"$log" 2>&1
-step "board view in a real X window"
+step "board view and input latency in a real X window"
 (unset SDL_VIDEODRIVER; OSTREL_BENCH_WINDOW=1 bash "$top/bench/with_xvfb.sh" "$bench" \
-    --benchmark_filter='^BM_DrawGame' --benchmark_min_time=1 --ostrel_rows="$rows") >>"$log" 2>&1 ||
-    printf 'DrawGame, real X window\tcould not be measured (see bench-log.txt)\t-\t-\t<= 4x\tMISS\n' >>"$rows"
+    --benchmark_filter='^BM_(DrawGame|WindowLatency)' --benchmark_min_time=1 \
+    --ostrel_rows="$rows") >>"$log" 2>&1 ||
+    printf 'Real X window figures\tcould not be measured (see bench-log.txt)\t-\t-\t-\tMISS\n' >>"$rows"
 step "start-up"
 "$bench" --benchmark_filter='^BM_Startup' --benchmark_min_time=2 --ostrel_rows="$rows" >>"$log" 2>&1
 step "input latency"
