@@ -13,7 +13,7 @@
 //   of every row is a digit or a space, which is never trimmed;
 // - the second generation exactly: saving what was read back and reading it
 //   again changes nothing at all, and the set read the second time writes
-//   the very same bytes as the one saved.
+//   the very same bytes as the one saved;
 // - a save leaves nothing behind but its target.
 // Offsets and state bytes are 0 in memory and have no place in the file.
 #include "fuzz/fuzz.h"
