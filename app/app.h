@@ -103,6 +103,11 @@ void PauseMs(Uint32 ms);
 extern void (*PollHook)();
 extern void (*DelayHook)(Uint32 ms);
 
+// Observation seam for measurements: when set, PumpHook runs right after
+// every event pump of WaitInput, where the library hands new events to the
+// filter (it may feed events through E_FILTER). Null costs one test.
+extern void (*PumpHook)();
+
 /*==== cli.cpp: the command-line tools --check and --render ====*/
 
 constexpr int TOOL_NONE = 0;

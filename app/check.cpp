@@ -202,6 +202,7 @@ static void CheckLevel(int i)
     PrintHeld();
 }
 
+// The reader first, listened to; then each level read, in order.
 int RunCheck(const char *file)
 {
     struct stat st;

@@ -64,6 +64,23 @@ static SDL_Surface *LoadBackgroundImage(const char *name)
     return IMG_Load(name);
 }
 
+// Only the current level's background is ever shown, and every activation
+// composes it anew, so one surface serves every level: it passes from the
+// level that holds it to the one being activated. A surface for each level
+// would hold 64 MB at 32 bits once all hundred had been visited.
+static void TakeBackgroundSurface(LvlRec *rec)
+{
+    for (LvlRec &other : Lvl)
+    {
+        if (&other != rec && other.BgSurf)
+        {
+            rec->BgSurf = other.BgSurf;
+            other.BgSurf = nullptr;
+            return;
+        }
+    }
+}
+
 // Tiles the record's background image over its surface, or fills it dark
 // grey when the image does not load; also used by the background chooser.
 void ComposeBackground(LvlRec *rec)
@@ -113,6 +130,10 @@ void SetLevel(int level)
         rec->Defined = 1;
         // An entered level is part of the set that will be written.
         MarkUnsaved();
+    }
+    if (!rec->BgSurf)
+    {
+        TakeBackgroundSurface(rec);
     }
     if (!rec->BgSurf)
     {

@@ -146,6 +146,7 @@ static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, i
     return 1;
 }
 
+// Writes as given: -o may name a plain file, a device or a pipe.
 int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
 {
     ExportError[0] = '\0';
@@ -207,6 +208,7 @@ int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
 
 /*==== Boards ====*/
 
+// A 2x2 box filter, a row pair at a time.
 void HalveBoard(SDL_Surface *from, SDL_Surface *to, int dx, int dy)
 {
     static Uint8 upper[3 * 2 * SHEET_BOARD];
@@ -233,6 +235,7 @@ void HalveBoard(SDL_Surface *from, SDL_Surface *to, int dx, int dy)
     SDL_UnlockSurface(from);
 }
 
+// Ten tiles to a row; each tile is its label band, then its board.
 void SheetBoardAt(int n, int *x, int *y)
 {
     *x = SHEET_GAP + (n % SHEET_COLUMNS) * (SHEET_BOARD + SHEET_GAP);
@@ -246,6 +249,7 @@ static void DrawLevel(int level)
     DrawGame();
 }
 
+// One tile for each defined level, in level order.
 SDL_Surface *DrawContactSheet()
 {
     int count = 0;
@@ -297,6 +301,7 @@ SDL_Surface *DrawContactSheet()
     return sheet;
 }
 
+// The board area of the screen, as the window would show it.
 int ExportLevel(int level, const char *path)
 {
     ExportError[0] = '\0';
@@ -310,6 +315,7 @@ int ExportLevel(int level, const char *path)
     return WritePng(screen, 0, 0, 400, 400, path);
 }
 
+// The sheet is made, written and freed.
 int ExportSheet(const char *path)
 {
     ExportError[0] = '\0';
