@@ -7,19 +7,25 @@
 # 20 ms (three times faster than the 60 ms a peer's rasteriser takes for a
 # map of the same size here).
 #
-# Usage: bench/render_bench.sh [path-to-ostrel] [rounds]
-# The binary is started inside data/, the data directory of a build with
-# the default data directory ".".
+# Usage: bench/render_bench.sh [path-to-ostrel] [data-dir] [rows-file]
+# The binary is started inside the data directory (data/ by default), as a
+# build with the default data directory "." needs. With a rows file, the two
+# figures are added to it as rows of tools/bench.sh's table, and the status
+# is 0 once they are measured; alone, the status says whether the goal was
+# met. RENDER_ROUNDS sets the number of rounds (50).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bin=$(realpath "${1:-$top/build/ostrel}")
-rounds=${2:-50}
+data=$(realpath "${2:-$top/data}")
+rows_file=${3:-}
+[ -n "$rows_file" ] && rows_file=$(realpath "$rows_file")
+rounds=${RENDER_ROUNDS:-50}
 goal_ms=20
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-levels=$top/data/tavrik.lvl
+levels=$data/tavrik.lvl
 
-cd "$top/data"
+cd "$data"
 export HOME=$out # no per-user settings
 
 floor=("$bin" --version)
@@ -60,9 +66,17 @@ printf '%-34s %6s ms  (%s ms over the floor)\n' "render one level" "$one_ms" \
 printf '%-34s %6s ms  (%s ms over the floor)\n' "render the sheet of $count levels" "$sheet_ms" \
     "$(awk -v a="$sheet_ms" -v b="$floor_ms" 'BEGIN { printf "%.1f", a - b }')"
 echo "medians of $rounds rounds"
+met=MISS
 if awk -v t="$one_ms" -v g="$goal_ms" 'BEGIN { exit !(t < g) }'; then
-    echo "goal for one level, under $goal_ms ms: met"
-else
-    echo "goal for one level, under $goal_ms ms: missed"
-    exit 1
+    met=PASS
 fi
+if [ -n "$rows_file" ]; then
+    ratio() { awk -v a="$1" -v b="$floor_ms" 'BEGIN { printf "%.2fx", a / b }'; }
+    printf '%s\t%s ms\t--version: %s ms\t%s\t< %s ms\t%s\n' "--render one level, whole process" \
+        "$one_ms" "$floor_ms" "$(ratio "$one_ms")" "$goal_ms" "$met" >>"$rows_file"
+    printf '%s\t%s ms\t--version: %s ms\t%s\t-\t-\n' "--render sheet of $count levels, whole process" \
+        "$sheet_ms" "$floor_ms" "$(ratio "$sheet_ms")" >>"$rows_file"
+fi
+echo "goal for one level, under $goal_ms ms: $met"
+# With a rows file the verdict is in the table; alone, it is the status.
+[ -n "$rows_file" ] || [ "$met" = PASS ]
