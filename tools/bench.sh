@@ -44,9 +44,25 @@ step "idle processor use in a real window (4 x ${IDLE_SECONDS:-20} s)"
 bash "$top/bench/idle_cpu.sh" "$build/ostrel" "$top/data" "$rows" >>"$log" 2>&1 ||
     printf 'Idle CPU\tcould not be measured (see bench-log.txt)\t-\t-\t< 0.5%% of a core\tMISS\n' >>"$rows"
 if [ -f "$top/bench/render_bench.sh" ]; then
-    step "whole-process render"
-    bash "$top/bench/render_bench.sh" "$build/ostrel" "$top/data" "$rows" >>"$log" 2>&1 ||
-        printf 'Render\tcould not be measured (see bench-log.txt)\t-\t-\t-\tMISS\n' >>"$rows"
+    step "whole-process --render"
+    render_out="$build/render-bench.txt"
+    bash "$top/bench/render_bench.sh" "$build/ostrel" 30 >"$render_out" 2>&1 || true
+    cat "$render_out" >>"$log"
+    # Its summary lines: the floor (--version), one level, the sheet.
+    awk -v rows="$rows" '
+        /^start-up floor/ { floor = $(NF - 1) }
+        /^render one level/ { one = $4 }
+        /^render the sheet of/ { sheet = $7; n = $5 }
+        END {
+            if (floor == "" || one == "" || sheet == "") {
+                printf "Render (--render)\tcould not be measured (see bench-log.txt)\t-\t-\t< 20 ms\tMISS\n" >>rows
+                exit
+            }
+            printf "Render one level, whole process\t%s ms\t%s ms (--version)\t%.2fx\t< 20 ms\t%s\n",
+                one, floor, one / floor, (one < 20 ? "PASS" : "MISS") >>rows
+            printf "Render the sheet of %s levels, whole process\t%s ms\t%s ms (--version)\t%.2fx\t-\t-\n",
+                n, sheet, floor, sheet / floor >>rows
+        }' "$render_out"
 fi
 
 echo "| Figure | Measured | Floor | Ratio | Budget | Verdict |"
