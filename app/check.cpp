@@ -23,16 +23,31 @@ static int Findings = 0;           // lines printed so far
 struct Held
 {
     int Line;
-    char Text[500];
+    char Text[TOOL_PATH_SIZE + 1000]; // a background name and the data directory fit
 };
 constexpr int HELD_COUNT = 3 + MSG_COUNT + 1; // rows, start, exit, messages, background
 static Held HeldFindings[HELD_COUNT];
 static int HeldCount = 0;
 
 // Prints one finding in the form compilers use, so editors can jump to it.
+// Names and values come from the file: a control character among them is
+// shown as \xNN, so no file can send escape sequences to the terminal.
 static void PrintFinding(int line, const char *message)
 {
-    printf("%s:%d: %s\n", CheckFile, line, message);
+    printf("%s:%d: ", CheckFile, line);
+    for (const char *p = message; *p; p++)
+    {
+        unsigned char c = (unsigned char)*p;
+        if (c < 32 || c == 127)
+        {
+            printf("\\x%02x", c);
+        }
+        else
+        {
+            putchar(c);
+        }
+    }
+    putchar('\n');
     Findings++;
 }
 
@@ -41,7 +56,7 @@ static void LevelFinding(int i, int line, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 static void LevelFinding(int i, int line, const char *fmt, ...)
 {
-    char what[300];
+    char what[TOOL_PATH_SIZE + 600];
     va_list args;
     va_start(args, fmt);
     vsnprintf(what, sizeof what, fmt, args);

@@ -1,6 +1,8 @@
 // Level activation: makes a record the current level, gives a record that
 // was never entered its blank contents, keeps the window caption in step and
 // composes the level's background surface.
+#include <sys/stat.h>
+
 #include <SDL_gfxPrimitives.h>
 #include <SDL_image.h>
 
@@ -49,6 +51,19 @@ static void MakeBackgroundSurface(LvlRec *rec)
     SDL_FreeSurface(made);
 }
 
+// Loads a background image, only from a plain file: the name comes from the
+// level file, and a named pipe would stall the editor on its first read,
+// while a folder or a device only feeds the loader junk.
+static SDL_Surface *LoadBackgroundImage(const char *name)
+{
+    struct stat st;
+    if (name[0] == '\0' || stat(name, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        return nullptr;
+    }
+    return IMG_Load(name);
+}
+
 // Only the current level's background is ever shown, and every activation
 // composes it anew, so one surface serves every level: it passes from the
 // level that holds it to the one being activated. A surface for each level
@@ -74,7 +89,7 @@ void ComposeBackground(LvlRec *rec)
     {
         return;
     }
-    SDL_Surface *image = rec->Background[0] != '\0' ? IMG_Load(rec->Background) : nullptr;
+    SDL_Surface *image = LoadBackgroundImage(rec->Background);
     // An empty image would never move the tiling on.
     if (image && (image->w <= 0 || image->h <= 0))
     {

@@ -128,7 +128,9 @@ int ConfirmQuit()
             return 1;
         }
     }
-    Uint16 answer = UC;
+    // With Ctrl still held from Ctrl+c, y arrives as a control character:
+    // the key itself still says yes.
+    Uint16 answer = LastKey == SDLK_y ? 'y' : UC;
     // The answer is not a key for the board as well.
     UC = 0;
     if (answer == 'y' || answer == 'Y')

@@ -64,6 +64,7 @@ TEST(Check, ReportsEachFindingOnItsLine)
         {"nul.lvl", "nul.lvl:6: NUL byte in the line: what follows it is ignored\n"},
         {"nostart.lvl", "nostart.lvl:3: level 0 \"Clean\": no start position ('*')\n"},
         {"noexit.lvl", "noexit.lvl:3: level 0 \"Clean\": no exit position ('+')\n"},
+        {"escape.lvl", "escape.lvl:3: level 0 \"Ba\\x1b[31md\": no exit position ('+')\n"},
         {"emptymsg.lvl", "emptymsg.lvl:9: level 0 \"Clean\": message 4 is empty, but 2 cells show "
                          "it, the first at (6, 3)\n"},
         {"unusedmsg.lvl", "unusedmsg.lvl:6: level 0 \"Clean\": message 7 is shown by no cell\n"},

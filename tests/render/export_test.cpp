@@ -132,20 +132,32 @@ TEST_F(Export, OneLevelIsTheEditorsBoard)
     }
 }
 
-// A relative -o is the user's directory, not the data directory the
-// render works in.
+// Relative FILE and -o are the caller's, although the render enters the
+// data directory before it reads and writes: run in this process with the
+// data directory elsewhere, started in a scratch folder.
 TEST_F(Export, RelativePathsAreTheCallersOwn)
 {
     int status = 0;
-    std::string said = RunCommand("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/' && cd '" + dir +
-                                      "' && '" OSTREL_BINARY "' --render board.lvl -o "
-                                      "out.png --level 0",
-                                  &status);
-    // The binary's data directory is "."; started here, it finds no images,
-    // which it says, and still draws.
-    EXPECT_EQ(status, 0) << said;
+    RunCommand("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/mine.lvl'", &status);
+    ASSERT_EQ(status, 0);
+    char started[4096];
+    ASSERT_TRUE(getcwd(started, sizeof started));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    SHARE_DIR = DATA_DIR;
+    ResetToolOptions();
+    char arg0[] = "ostrel", arg1[] = "--render", arg2[] = "mine.lvl", arg3[] = "-o",
+         arg4[] = "out.png", arg5[] = "--level", arg6[] = "1";
+    char *argv[] = {arg0, arg1, arg2, arg3, arg4, arg5, arg6, nullptr};
+    ASSERT_EQ(ParseCommandLine(7, argv, &status), 1);
+    EXPECT_EQ(RunTool(arg0), 0);
+    char now[4096];
+    ASSERT_TRUE(getcwd(now, sizeof now));
+    EXPECT_STREQ(now, DATA_DIR); // it did enter the data directory
     Picture pic;
     EXPECT_TRUE(ReadPicture(dir + "/out.png", &pic));
+    EXPECT_EQ(pic.w, 400);
+    EXPECT_NE(access(DATA_DIR "/out.png", F_OK), 0);
+    EXPECT_EQ(chdir(started), 0);
 }
 
 TEST_F(Export, SheetLaysOutEveryLevelUnderItsLabel)

@@ -57,7 +57,9 @@ fi
 # PNG width and height, from the header's first chunk.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{ print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8 }'; }
 
-out=$("$bin" --render "$levels" -o one.png --level 0 2>&1) || fail "--render --level 0: $out"
+# Relative names are this directory's, though the render works in the data folder.
+cp "$levels" mine.lvl
+out=$("$bin" --render mine.lvl -o one.png --level 0 2>&1) || fail "--render --level 0: $out"
 [ -z "$out" ] || fail "--render --level 0 said: $out" # every image found in the data folder
 [ -f one.png ] && [ "$(png_size one.png)" = "400x400" ] || fail "one.png is not a 400x400 PNG"
 

@@ -247,3 +247,19 @@ TEST_F(EditTools, QuitKeysStillAskFirst)
     Run();
     EXPECT_EQ(SeenCount, 1) << "n kept the editor going after Ctrl+c";
 }
+
+TEST_F(EditTools, YesCountsWithCtrlStillHeld)
+{
+    const int path[][2] = {{10, 10}};
+    Drag(path, 1, 0);
+    ScriptKey(SDLK_LCTRL, 0, 1);
+    ScriptNext();
+    ScriptTap(SDLK_c, 3);
+    ScriptNext();
+    ScriptTap(SDLK_y, 25);
+    ScriptNext();
+    ScriptCall(NoteUnsaved);
+    ScriptNext();
+    Run();
+    EXPECT_EQ(SeenCount, 0) << "Ctrl+c, then y with Ctrl held, ends the editor";
+}
