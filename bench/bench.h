@@ -49,6 +49,11 @@ void EnterDataDir();
 // sprites, the given level file, shade layer, palettes and bars.
 void OpenEditorScreen(const char *levelFile);
 
+// Selects a wall in the foreground palette and the first element past
+// "None" in the background one, so that clicks paint and the level stays
+// dense (with "None" selected every click would empty a cell).
+void SelectDensePaint();
+
 // Monotonic clock in seconds.
 double NowSeconds();
 

@@ -204,6 +204,7 @@ static void BM_Latency_BoardClick(benchmark::State &state)
     for (auto _ : state)
     {
         OpenEditorScreen(DenseFile());
+        SelectDensePaint();
         StartRun(PressCell, ReleaseCell, CloseEditor);
         Edit();
     }

@@ -204,6 +204,19 @@ void OpenEditorScreen(const char *levelFile)
     FillTxtMenus();
 }
 
+void SelectDensePaint()
+{
+    M_Fg.Sel = M_Fg.Count > 1 ? 1 : 0;
+    for (int i = 1; i < M_Fg.Count; i++)
+    {
+        if (M_Fg.Items[i].Sprite == 'X')
+        {
+            M_Fg.Sel = i;
+        }
+    }
+    M_Bg.Sel = M_Bg.Count > 1 ? 1 : 0;
+}
+
 double NowSeconds()
 {
     struct timespec ts;

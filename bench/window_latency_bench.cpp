@@ -259,6 +259,7 @@ static void BM_WindowLatency_BoardClick(benchmark::State &state)
     for (auto _ : state)
     {
         OpenEditorScreen(DenseFile());
+        SelectDensePaint();
         if (!StartWindowRun(1))
         {
             state.SkipWithError("no X window");
