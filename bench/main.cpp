@@ -86,8 +86,11 @@ static void FormatTime(char *out, size_t size, double seconds)
     }
 }
 
+// The paired figures come first in a run's rows, before those the
+// benchmarks added themselves.
 static void AddPairRows()
 {
+    std::vector<FigureRow> pairs;
     for (const Pair &p : PAIRS)
     {
         if (!Results.count(p.Benchmark))
@@ -118,8 +121,9 @@ static void AddPairRows()
             CopyText(row.Budget, sizeof row.Budget, "-");
             row.Verdict = -1;
         }
-        Rows.push_back(row);
+        pairs.push_back(row);
     }
+    Rows.insert(Rows.begin(), pairs.begin(), pairs.end());
 }
 
 static void PrintRows(FILE *f)

@@ -30,10 +30,11 @@ step() {
 step "board view, reader and writer"
 "$bench" --benchmark_filter='^BM_(DrawGame|LoadLevels|Save|WriteLevels)' \
     --benchmark_min_time=1 --ostrel_rows="$rows" >>"$log" 2>&1
-step "board view in a real X window"
+step "board view and input latency in a real X window"
 (unset SDL_VIDEODRIVER; OSTREL_BENCH_WINDOW=1 bash "$top/bench/with_xvfb.sh" "$bench" \
-    --benchmark_filter='^BM_DrawGame' --benchmark_min_time=1 --ostrel_rows="$rows") >>"$log" 2>&1 ||
-    printf 'DrawGame, real X window\tcould not be measured (see bench-log.txt)\t-\t-\t<= 4x\tMISS\n' >>"$rows"
+    --benchmark_filter='^BM_(DrawGame|WindowLatency)' --benchmark_min_time=1 \
+    --ostrel_rows="$rows") >>"$log" 2>&1 ||
+    printf 'Real X window figures\tcould not be measured (see bench-log.txt)\t-\t-\t-\tMISS\n' >>"$rows"
 step "start-up"
 "$bench" --benchmark_filter='^BM_Startup' --benchmark_min_time=2 --ostrel_rows="$rows" >>"$log" 2>&1
 step "input latency"
@@ -45,24 +46,9 @@ bash "$top/bench/idle_cpu.sh" "$build/ostrel" "$top/data" "$rows" >>"$log" 2>&1 
     printf 'Idle CPU\tcould not be measured (see bench-log.txt)\t-\t-\t< 0.5%% of a core\tMISS\n' >>"$rows"
 if [ -f "$top/bench/render_bench.sh" ]; then
     step "whole-process --render"
-    render_out="$build/render-bench.txt"
-    bash "$top/bench/render_bench.sh" "$build/ostrel" 30 >"$render_out" 2>&1 || true
-    cat "$render_out" >>"$log"
-    # Its summary lines: the floor (--version), one level, the sheet.
-    awk -v rows="$rows" '
-        /^start-up floor/ { floor = $(NF - 1) }
-        /^render one level/ { one = $4 }
-        /^render the sheet of/ { sheet = $7; n = $5 }
-        END {
-            if (floor == "" || one == "" || sheet == "") {
-                printf "Render (--render)\tcould not be measured (see bench-log.txt)\t-\t-\t< 20 ms\tMISS\n" >>rows
-                exit
-            }
-            printf "Render one level, whole process\t%s ms\t%s ms (--version)\t%.2fx\t< 20 ms\t%s\n",
-                one, floor, one / floor, (one < 20 ? "PASS" : "MISS") >>rows
-            printf "Render the sheet of %s levels, whole process\t%s ms\t%s ms (--version)\t%.2fx\t-\t-\n",
-                n, sheet, floor, sheet / floor >>rows
-        }' "$render_out"
+    RENDER_ROUNDS=${RENDER_ROUNDS:-30} bash "$top/bench/render_bench.sh" "$build/ostrel" "$top/data" \
+        "$rows" >>"$log" 2>&1 ||
+        printf -- '--render\tcould not be measured (see bench-log.txt)\t-\t-\t< 20 ms\tMISS\n' >>"$rows"
 fi
 
 echo "| Figure | Measured | Floor | Ratio | Budget | Verdict |"
