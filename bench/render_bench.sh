@@ -39,13 +39,14 @@ if command -v hyperfine >/dev/null; then
     hyperfine -N --warmup 3 --runs "$rounds" "${floor[*]}" "${one[*]}" "${sheet[*]}"
 fi
 
-# Wall time of one run in nanoseconds.
+# Wall time of one run in nanoseconds. The shell's own clock: starting a
+# "date" process for each reading would add its start-up to every figure.
 run_ns() {
     local start end
-    start=$(date +%s%N)
+    start=${EPOCHREALTIME/[.,]/}
     "$@" >/dev/null
-    end=$(date +%s%N)
-    echo $((end - start))
+    end=${EPOCHREALTIME/[.,]/}
+    echo $(((end - start) * 1000))
 }
 
 # Rounds of the three, interleaved; each figure is the median of its rounds.

@@ -254,7 +254,10 @@ void ClearHistory()
         {
             FreeStep(StepAt(h, s));
         }
-        *h = LevelHistory{};
+        // The ring's slots are clean once their steps are freed; only the
+        // counters need resetting, which keeps a fresh start cheap.
+        h->First = h->Count = h->Pos = 0;
+        h->BaseId = h->SavedId = 0;
     }
     ChangeLevel = -1;
     Untracked = 0;

@@ -116,6 +116,80 @@ static void PngWarning(png_structp, png_const_charp)
 {
 }
 
+/*==== Indexed pictures ====*/
+
+// A board of plain walls and floors has a few hundred colours at most; as
+// an indexed picture it is a third of the data to squeeze, so it is written
+// in half the time and comes out smaller. Boards over tiled pictures, and
+// the halved boards of a sheet, have thousands and stay RGB.
+constexpr int PALETTE_MAX = 256;
+constexpr int PALETTE_MAX_PIXELS = 400 * 400; // a single board
+constexpr int COLOUR_SLOTS = 1024;            // the colour table, a power of two
+
+static png_color Palette[PALETTE_MAX];
+static int PaletteCount = 0;
+static png_byte Indices[PALETTE_MAX_PIXELS]; // row by row, w to a row
+
+// Gives every pixel of the rectangle of a locked surface its palette index.
+// Returns 1 when the picture has at most 256 colours (Palette, PaletteCount
+// and Indices then hold it exactly), 0 as soon as a 257th turns up.
+static int IndexColours(SDL_Surface *s, int x, int y, int w, int h)
+{
+    static Uint32 keys[COLOUR_SLOTS];
+    static int slots[COLOUR_SLOTS]; // palette index, -1 for a free slot
+    const SDL_PixelFormat *f = s->format;
+    // The colour of a pixel is its three channel masks; other formats than
+    // full 8-bit channels in 32-bit pixels are rare here and stay RGB.
+    if ((long)w * h > PALETTE_MAX_PIXELS || f->BytesPerPixel != 4 || f->Rloss || f->Gloss ||
+        f->Bloss)
+    {
+        return 0;
+    }
+    const Uint32 colour = f->Rmask | f->Gmask | f->Bmask;
+    for (int k = 0; k < COLOUR_SLOTS; k++)
+    {
+        slots[k] = -1;
+    }
+    PaletteCount = 0;
+    Uint32 lastKey = ~colour; // no pixel's colour has bits outside the masks
+    int last = 0;
+    for (int j = 0; j < h; j++)
+    {
+        const Uint32 *p = (const Uint32 *)((const Uint8 *)s->pixels + (y + j) * s->pitch) + x;
+        png_byte *out = &Indices[(long)j * w];
+        for (int i = 0; i < w; i++)
+        {
+            Uint32 key = p[i] & colour;
+            // Runs of one colour are the rule on a board: most pixels stop here.
+            if (key != lastKey)
+            {
+                Uint32 k = (key * 2654435761u) >> 22; // 10 bits: COLOUR_SLOTS
+                while (slots[k] >= 0 && keys[k] != key)
+                {
+                    k = (k + 1) & (COLOUR_SLOTS - 1);
+                }
+                if (slots[k] < 0)
+                {
+                    if (PaletteCount == PALETTE_MAX)
+                    {
+                        return 0;
+                    }
+                    keys[k] = key;
+                    slots[k] = PaletteCount;
+                    png_color *c = &Palette[PaletteCount++];
+                    c->red = (png_byte)(key >> f->Rshift);
+                    c->green = (png_byte)(key >> f->Gshift);
+                    c->blue = (png_byte)(key >> f->Bshift);
+                }
+                lastKey = key;
+                last = slots[k];
+            }
+            out[i] = (png_byte)last;
+        }
+    }
+    return 1;
+}
+
 // The rows of the picture, one at a time through a fixed buffer. Nothing
 // here may need unwinding: libpng leaves by longjmp on an error.
 static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, int x, int y, int w,
@@ -126,9 +200,16 @@ static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, i
     {
         return 0;
     }
+    int indexed = IndexColours(s, x, y, w, h);
     png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, w, h, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (indexed)
+    {
+        png_set_PLTE(png, info, Palette, PaletteCount);
+        // Every index was made from the palette: libpng need not check each.
+        png_set_check_for_invalid_index(png, 0);
+    }
     // Boards repeat the same few tiles: deflate's fastest level on unfiltered
     // rows finds those repeats. On the sample levels this came out both the
     // smallest and the fastest of the quick settings (83 KB in 4.5 ms a board);
@@ -139,8 +220,15 @@ static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, i
     png_write_info(png, info);
     for (int j = 0; j < h; j++)
     {
-        RowToRGB(s, x, y + j, w, row);
-        png_write_row(png, row);
+        if (indexed)
+        {
+            png_write_row(png, &Indices[(long)j * w]);
+        }
+        else
+        {
+            RowToRGB(s, x, y + j, w, row);
+            png_write_row(png, row);
+        }
     }
     png_write_end(png, info);
     return 1;

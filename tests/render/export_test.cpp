@@ -21,6 +21,7 @@ struct Picture
 {
     int w = 0;
     int h = 0;
+    int indexed = 0; // written with a palette
     std::vector<Uint8> rgb;
 
     SDL_Color At(int x, int y) const
@@ -39,6 +40,7 @@ static int ReadPicture(const std::string &path, Picture *pic)
     {
         return 0;
     }
+    pic->indexed = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
     image.format = PNG_FORMAT_RGB;
     pic->w = (int)image.width;
     pic->h = (int)image.height;
@@ -117,6 +119,10 @@ TEST_F(Export, OneLevelIsTheEditorsBoard)
         ASSERT_TRUE(ReadPicture(out, &pic));
         ASSERT_EQ(pic.w, 400);
         ASSERT_EQ(pic.h, 400);
+        // The plain room has a few hundred colours and is written with a
+        // palette, the level over a tiled picture has thousands and is
+        // written as RGB: both ways are compared here.
+        EXPECT_EQ(pic.indexed, c.level == 0) << c.option << ", level " << c.level;
         DrawInProcess("board.lvl", c.level, c.alpha);
         int differ = 0;
         for (int y = 0; y < 400; y++)
