@@ -66,6 +66,7 @@ extern Uint8 Alt;    // left Alt held
 extern Uint8 Ctrl;   // left Ctrl held
 extern Uint8 Shift;  // left Shift held
 extern Uint16 UC;    // character of the last key press, 0 for none
+extern Uint16 LastKey; // key symbol of the last press; cleared with UC by its readers
 extern int MB;       // button held: 0 none, 1 left, 2 right
 extern int MBlock;   // 1 when the current press has been consumed
 extern int MX, MY;   // pointer position, from motion events only
@@ -101,6 +102,11 @@ void PauseMs(Uint32 ms);
 // feed events through E_FILTER), and DelayHook replaces every sleep.
 extern void (*PollHook)();
 extern void (*DelayHook)(Uint32 ms);
+
+// Observation seam for measurements: when set, PumpHook runs right after
+// every event pump of WaitInput, where the library hands new events to the
+// filter (it may feed events through E_FILTER). Null costs one test.
+extern void (*PumpHook)();
 
 /*==== cli.cpp: the command-line tools --check and --render ====*/
 

@@ -17,30 +17,46 @@
 /*==== Globals: set for one run of the checker ====*/
 
 static const char *CheckFile = ""; // the file as the user named it
-static int Findings = 0;            // lines printed so far
+static int Findings = 0;           // lines printed so far
 
 // The findings of one level, held back to be printed in line order.
 struct Held
 {
     int Line;
-    char Text[500];
+    char Text[TOOL_PATH_SIZE + 1000]; // a background name and the data directory fit
 };
 constexpr int HELD_COUNT = 3 + MSG_COUNT + 1; // rows, start, exit, messages, background
 static Held HeldFindings[HELD_COUNT];
 static int HeldCount = 0;
 
 // Prints one finding in the form compilers use, so editors can jump to it.
+// Names and values come from the file: a control character among them is
+// shown as \xNN, so no file can send escape sequences to the terminal.
 static void PrintFinding(int line, const char *message)
 {
-    printf("%s:%d: %s\n", CheckFile, line, message);
+    printf("%s:%d: ", CheckFile, line);
+    for (const char *p = message; *p; p++)
+    {
+        unsigned char c = (unsigned char)*p;
+        if (c < 32 || c == 127)
+        {
+            printf("\\x%02x", c);
+        }
+        else
+        {
+            putchar(c);
+        }
+    }
+    putchar('\n');
     Findings++;
 }
 
 // A finding about level i, at the given line or else at its marker.
-static void LevelFinding(int i, int line, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
+static void LevelFinding(int i, int line, const char *fmt, ...)
+    __attribute__((format(printf, 3, 4)));
 static void LevelFinding(int i, int line, const char *fmt, ...)
 {
-    char what[300];
+    char what[TOOL_PATH_SIZE + 600];
     va_list args;
     va_start(args, fmt);
     vsnprintf(what, sizeof what, fmt, args);
@@ -163,8 +179,8 @@ static void CheckBackground(int i)
     struct stat st;
     if (stat(path, &st) != 0 || S_ISDIR(st.st_mode))
     {
-        LevelFinding(i, LvlLines[i].Background, "background \"%s\" not found in the data directory %s",
-                     name, dir);
+        LevelFinding(i, LvlLines[i].Background,
+                     "background \"%s\" not found in the data directory %s", name, dir);
         return;
     }
     SDL_Surface *image = IMG_Load(path);
@@ -201,13 +217,15 @@ static void CheckLevel(int i)
     PrintHeld();
 }
 
+// The reader first, listened to; then each level read, in order.
 int RunCheck(const char *file)
 {
     struct stat st;
     FILE *probe = fopen(file, "r");
     if (!probe || (stat(file, &st) == 0 && S_ISDIR(st.st_mode)))
     {
-        fprintf(stderr, "%s: cannot be read: %s\n", file, probe ? strerror(EISDIR) : strerror(errno));
+        fprintf(stderr, "%s: cannot be read: %s\n", file,
+                probe ? strerror(EISDIR) : strerror(errno));
         if (probe)
         {
             fclose(probe);

@@ -22,6 +22,7 @@ int ToolShades = -1;
 // -o, --level and --shades were given: they only go with --render.
 static int RenderOptionsSeen = 0;
 
+// Back to "no tool option given", for a process that parses more than once.
 void ResetToolOptions()
 {
     ToolMode = TOOL_NONE;
@@ -33,6 +34,7 @@ void ResetToolOptions()
     RenderOptionsSeen = 0;
 }
 
+// The tools' lines, aligned with the six the editor prints before them.
 void PrintToolHelp()
 {
     printf("   --check <file>      Report what the level reader skips, cuts or changes\n");
@@ -71,11 +73,14 @@ static int ParseLevelNumber(const char *text)
     return len == 1 ? chartoint(text[0]) : chartoint(text[0]) * 10 + chartoint(text[1]);
 }
 
+// One tool option and its value; see app.h for what it returns.
 int ParseToolOption(int argc, char **argv, int *i)
 {
     const char *arg = argv[*i];
     char value[TOOL_PATH_SIZE];
-    int mode = strcmp(arg, "--check") == 0 ? TOOL_CHECK : strcmp(arg, "--render") == 0 ? TOOL_RENDER : 0;
+    int mode = strcmp(arg, "--check") == 0    ? TOOL_CHECK
+               : strcmp(arg, "--render") == 0 ? TOOL_RENDER
+                                              : 0;
     if (mode)
     {
         if (ToolMode != TOOL_NONE && ToolMode != mode)
@@ -188,6 +193,7 @@ static int RunRender(const char *program)
     return 0;
 }
 
+// The options must fit together before anything is read or drawn.
 int RunTool(const char *program)
 {
     if (ToolMode == TOOL_NONE || (ToolMode == TOOL_CHECK && RenderOptionsSeen))

@@ -23,6 +23,7 @@ Uint8 Alt = 0;
 Uint8 Ctrl = 0;
 Uint8 Shift = 0;
 Uint16 UC = 0;
+Uint16 LastKey = 0;
 int MB = 0;
 int MBlock = 0;
 int MX = 0, MY = 0;
@@ -32,6 +33,7 @@ Uint32 CloseRequests = 0;
 Uint8 TypingText = 0;
 void (*PollHook)() = nullptr;
 void (*DelayHook)(Uint32 ms) = nullptr;
+void (*PumpHook)() = nullptr;
 
 /*==== The held-back queue: reset never, drained at every poll ====*/
 
@@ -97,6 +99,7 @@ static void KeyDown(const SDL_keysym *k)
         break;
     }
     UC = k->unicode;
+    LastKey = (Uint16)k->sym;
 }
 
 static void KeyUp(const SDL_keysym *k)
@@ -325,6 +328,10 @@ void WaitInput(Uint32 ms)
     for (;;)
     {
         SDL_PumpEvents();
+        if (PumpHook)
+        {
+            PumpHook();
+        }
         if (HeldCount > 0 || InputSeen != SeenAtLastPoll)
         {
             return;
@@ -338,9 +345,17 @@ void WaitInput(Uint32 ms)
     }
 }
 
+// How long a modal loop's poll may wait on a display that wakes it on input.
+constexpr Uint32 MODAL_WAIT_MS = 200;
+
 void PollModal()
 {
-    WaitInput(4);
+    // On an X display the wait ends the moment input arrives, so it may be
+    // as long as the editing loop's: a dialog left open then wakes five
+    // times a second rather than 250, each wake a dozen calls into the
+    // system. Without a descriptor to wait on, the wait looks every few
+    // milliseconds, so it stays short.
+    WaitInput(InputDescriptor() >= 0 ? MODAL_WAIT_MS : 4);
     PollInput();
 }
 
@@ -348,6 +363,7 @@ void ResetInput()
 {
     Quit = Fire = Up = Down = Left = Right = Alt = Ctrl = Shift = 0;
     UC = 0;
+    LastKey = 0;
     MB = MBlock = MX = MY = 0;
     InputSeen = CloseRequests = 0;
     TypingText = 0;

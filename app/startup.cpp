@@ -274,12 +274,13 @@ int RunEditor(int argc, char **argv)
     char icon[PATH_SIZE];
     if (FormatText(icon, sizeof icon, "%s/img/icon.bmp", SHARE_DIR))
     {
-        // The window keeps using the icon; it lives as long as the run.
-        static SDL_Surface *Icon;
-        Icon = IMG_Load(icon);
+        // SDL copies the icon into the window at once: the image is not
+        // needed after the call.
+        SDL_Surface *Icon = IMG_Load(icon);
         if (Icon)
         {
             SDL_WM_SetIcon(Icon, nullptr);
+            SDL_FreeSurface(Icon);
         }
     }
     VIDEO_INIT();

@@ -14,6 +14,9 @@ const char *ScratchPath(const char *name);
 // or null when it could not be written.
 const char *WriteScratch(const char *name, const uint8_t *data, size_t size);
 
+// The number of entries in this process's scratch folder.
+int ScratchEntries();
+
 // Reads a whole scratch file into buf (at most size bytes); returns the
 // number of bytes read, or -1 when it could not be read.
 long ReadScratch(const char *path, char *buf, size_t size);

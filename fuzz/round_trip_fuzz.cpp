@@ -13,7 +13,8 @@
 //   of every row is a digit or a space, which is never trimmed;
 // - the second generation exactly: saving what was read back and reading it
 //   again changes nothing at all, and the set read the second time writes
-//   the very same bytes as the one saved.
+//   the very same bytes as the one saved;
+// - a save leaves nothing behind but its target.
 // Offsets and state bytes are 0 in memory and have no place in the file.
 #include "fuzz/fuzz.h"
 #include "level/level.h"
@@ -136,6 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         memcmp(Saved, Written, (size_t)saved) != 0)
     {
         FuzzFail("saving the same set twice wrote different files");
+    }
+    if (ScratchEntries() != 2)
+    {
+        FuzzFail("a save left a file behind besides its target");
     }
     return 0;
 }

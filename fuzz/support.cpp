@@ -2,6 +2,7 @@
 // parallel fuzzing jobs never share a file) and the checks on a loaded set.
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <unistd.h>
 
 #include "fuzz/fuzz.h"
@@ -89,6 +90,22 @@ const char *WriteScratch(const char *name, const uint8_t *data, size_t size)
         return nullptr;
     }
     return path;
+}
+
+int ScratchEntries()
+{
+    DIR *d = opendir(ScratchDir);
+    if (!d)
+    {
+        return -1;
+    }
+    int n = 0;
+    while (struct dirent *e = readdir(d))
+    {
+        n += strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
+    }
+    closedir(d);
+    return n;
 }
 
 long ReadScratch(const char *path, char *buf, size_t size)

@@ -76,6 +76,29 @@ static int IsContent(size_t offset)
     return offset != offsetof(LvlRec, Defined);
 }
 
+// Clears the bytes after a text's terminator, so that two texts that read
+// the same are the same bytes: typing "Queso" and mending it to "Quest" must
+// not count as a change when the name was "Quest" before.
+static void ClearTail(char *text, size_t size)
+{
+    size_t len = strnlen(text, size);
+    if (len < size)
+    {
+        memset(text + len, 0, size - len);
+    }
+}
+
+static void ClearTextTails(LvlRec *rec)
+{
+    ClearTail(rec->Name, sizeof rec->Name);
+    ClearTail(rec->Background, sizeof rec->Background);
+    ClearTail(rec->Password, sizeof rec->Password);
+    for (int m = 0; m < MSG_COUNT; m++)
+    {
+        ClearTail(rec->Msg[m], sizeof rec->Msg[m]);
+    }
+}
+
 static void FreeStep(HistoryStep *s)
 {
     free(s->Changes);
@@ -94,6 +117,7 @@ void BeginChange(int index)
         return;
     }
     ChangeLevel = index;
+    ClearTextTails(&Lvl[index]);
     ChangeBefore = Lvl[index];
 }
 
@@ -135,6 +159,7 @@ int EndChange()
     {
         return 0;
     }
+    ClearTextTails(&Lvl[index]);
     ByteChange *changes = nullptr;
     int count = Diff(&ChangeBefore, &Lvl[index], &changes);
     if (count == 0)
@@ -229,7 +254,10 @@ void ClearHistory()
         {
             FreeStep(StepAt(h, s));
         }
-        *h = LevelHistory{};
+        // The ring's slots are clean once their steps are freed; only the
+        // counters need resetting, which keeps a fresh start cheap.
+        h->First = h->Count = h->Pos = 0;
+        h->BaseId = h->SavedId = 0;
     }
     ChangeLevel = -1;
     Untracked = 0;

@@ -24,13 +24,23 @@ void BlankCell(LvlCell *cell)
 // Cells, deadline and messages are common to both resets.
 static void BlankContents(LvlRec *rec)
 {
-    for (int x = 0; x < BOARD_W; x++)
+    // The reader resets every level it reads: one copy of a blank board
+    // made once is several times quicker than blanking 400 cells field by
+    // field.
+    static LvlCell blankBoard[BOARD_W][BOARD_H];
+    static int made = 0;
+    if (!made)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        for (int x = 0; x < BOARD_W; x++)
         {
-            BlankCell(&rec->Cells[x][y]);
+            for (int y = 0; y < BOARD_H; y++)
+            {
+                BlankCell(&blankBoard[x][y]);
+            }
         }
+        made = 1;
     }
+    memcpy(rec->Cells, blankBoard, sizeof rec->Cells);
     rec->Background[0] = '\0';
     rec->Deadline = 0;
     rec->BgSurf = nullptr;

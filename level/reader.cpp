@@ -15,6 +15,8 @@
 constexpr int PIECE_SIZE = 255;
 // A matrix row is 20 chunks of seven characters.
 constexpr int ROW_LENGTH = 7 * BOARD_W;
+// Stream buffer of the level file reader.
+constexpr size_t READ_BLOCK_SIZE = 64 * 1024;
 
 int chartoint(int c)
 {
@@ -79,34 +81,53 @@ struct PieceInfo
     int Nul;      // 1 when a NUL byte hid the rest of the piece
     int High;     // bytes 128..255 trimmed from its end
     int Controls; // control characters trimmed, line feed and carriage return aside
+    size_t Length; // length of the trimmed text
 };
 
-// Reads a piece exactly as fgets would (at most size-1 bytes, up to and with
-// the line feed), then trims its end. info, when given, learns what went.
-static int ReadPiece(FILE *f, char *buf, size_t size, PieceInfo *info)
+// Reads a piece with fgets (at most size-1 bytes, up to and with the line
+// feed), then trims its end. info, when given, learns what went.
+//
+// fgets does not say how many bytes it read, and a NUL byte inside the piece
+// hides the rest from strlen. When the text ends in its line feed or fills
+// the piece, that is where the piece ends. Otherwise (a NUL inside, or the
+// end of the file) it ends at the last NUL in the buffer, the one fgets put
+// there, so no other NUL may stand past the piece: the buffer is filled with
+// line feeds first. This is several times quicker than reading byte by byte.
+//
+// A caller that reads many pieces into one buffer passes textEnd, so that
+// the buffer is filled only once: it filled the buffer with line feeds and
+// set *textEnd to the buffer's size before the first call; each call then
+// leaves no NUL in it but the text's terminator, at the new *textEnd.
+static int ReadPiece(FILE *f, char *buf, size_t size, PieceInfo *info, size_t *textEnd)
 {
     int limit = size < (size_t)PIECE_SIZE ? (int)size : PIECE_SIZE;
     if (limit < 2)
     {
         return 0;
     }
-    int n = 0;
-    int c = 0;
-    while (n < limit - 1 && (c = getc(f)) != EOF)
+    if (!textEnd)
     {
-        buf[n++] = (char)c;
-        if (c == '\n')
-        {
-            break;
-        }
+        memset(buf, '\n', (size_t)limit);
+    }
+    else if (*textEnd < (size_t)limit)
+    {
+        buf[*textEnd] = '\n';
+    }
+    if (!fgets(buf, limit, f))
+    {
+        return 0;
+    }
+    size_t len = strlen(buf);
+    int n = (int)len;
+    if ((len == 0 || buf[len - 1] != '\n') && len < (size_t)limit - 1)
+    {
+        n = (int)((const char *)memrchr(buf + len, '\0', (size_t)limit - len) - buf);
     }
     if (n == 0)
     {
         return 0;
     }
-    buf[n] = '\0';
-    size_t len = strlen(buf);
-    PieceInfo seen = {buf[n - 1] == '\n', len < (size_t)n, 0, 0};
+    PieceInfo seen = {buf[n - 1] == '\n', len < (size_t)n, 0, 0, 0};
     while (len > 0 && (signed char)buf[len - 1] < 32)
     {
         char gone = buf[--len];
@@ -120,6 +141,14 @@ static int ReadPiece(FILE *f, char *buf, size_t size, PieceInfo *info)
             seen.Controls++;
         }
     }
+    // The trimmed bytes, NULs inside the piece and fgets' own terminator lie
+    // in buf[len + 1 .. n]: line feeds again, so only the terminator is left.
+    if (textEnd)
+    {
+        memset(buf + len + 1, '\n', (size_t)n - len);
+        *textEnd = len;
+    }
+    seen.Length = len;
     if (info)
     {
         *info = seen;
@@ -129,12 +158,13 @@ static int ReadPiece(FILE *f, char *buf, size_t size, PieceInfo *info)
 
 int ReadTrimmedLine(FILE *f, char *buf, size_t size)
 {
-    return ReadPiece(f, buf, size, nullptr);
+    return ReadPiece(f, buf, size, nullptr, nullptr);
 }
 
+// The first character decides most lines without a call into the library.
 static int StartsWith(const char *line, const char *key)
 {
-    return strncmp(line, key, strlen(key)) == 0;
+    return line[0] == key[0] && strncmp(line, key, strlen(key)) == 0;
 }
 
 // A byte of the file as a report shows it: the character, or its number.
@@ -152,7 +182,9 @@ static const char *ShowByte(char c, char *buf, size_t size)
     return buf;
 }
 
-// Fills row y of rec from a matrix line of at least 140 characters.
+// Fills row y of rec from a matrix line of at least 140 characters. The row
+// runs across the columns, so its cells lie 200 bytes apart: each cell is
+// built whole and stored at once rather than field by field.
 static void ReadMatrixRow(LvlRec *rec, int y, const char *line, int lineNo)
 {
     char shown[16];
@@ -160,16 +192,22 @@ static void ReadMatrixRow(LvlRec *rec, int y, const char *line, int lineNo)
     {
         const char *chunk = line + 7 * x;
         LvlCell *cell = &rec->Cells[x][y];
-        cell->FgType = chunk[1];
-        cell->FgSprite = (uint8_t)chunk[2];
-        cell->BgType = chunk[3];
-        cell->BgSprite = (uint8_t)chunk[4];
-        cell->OffX = 0;
-        cell->OffY = 0;
-        cell->State6 = 0;
-        cell->State7 = 0;
-        cell->Effector = (int8_t)chartoint(chunk[5]);
-        cell->MsgId = (int8_t)chartoint(chunk[6]);
+        LvlCell built;
+        built.FgType = chunk[1];
+        built.FgSprite = (uint8_t)chunk[2];
+        built.BgType = chunk[3];
+        built.BgSprite = (uint8_t)chunk[4];
+        built.OffX = 0;
+        built.OffY = 0;
+        built.State6 = 0;
+        built.State7 = 0;
+        built.Effector = (int8_t)chartoint(chunk[5]);
+        built.MsgId = (int8_t)chartoint(chunk[6]);
+        *cell = built;
+        if (!ReadReport)
+        {
+            continue; // the slips below only matter to a listener
+        }
         if (cell->Effector < 0)
         {
             Report(lineNo, "cell (%d, %d): effector place holds %s, read as -1", x, y,
@@ -300,17 +338,19 @@ static void ReportIgnored(const char *line, int lineNo)
 
 // Applies a key, message or matrix line to the record being read.
 // rows counts the matrix rows accepted since the last marker.
-static void ReadLevelLine(int index, int *rows, const char *line, int lineNo)
+static void ReadLevelLine(int index, int *rows, const char *line, size_t len, int lineNo)
 {
     LvlRec *rec = &Lvl[index];
     LvlSource *src = &LvlLines[index];
-    size_t len = strlen(line);
     if (len >= 2 && line[1] == '=' && chartoint(line[0]) >= 0)
     {
+        // Named from a table: formatting the name for every message line
+        // cost more than reading the line.
+        static const char *const MESSAGE_NAMES[MSG_COUNT] = {
+            "message 0", "message 1", "message 2", "message 3", "message 4",
+            "message 5", "message 6", "message 7", "message 8", "message 9"};
         int m = chartoint(line[0]);
-        char what[16];
-        FormatText(what, sizeof what, "message %d", m);
-        CopyValue(rec->Msg[m], sizeof rec->Msg[0], line + 2, lineNo, what);
+        CopyValue(rec->Msg[m], sizeof rec->Msg[0], line + 2, lineNo, MESSAGE_NAMES[m]);
         src->Msg[m] = lineNo;
     }
     else if (StartsWith(line, "name="))
@@ -396,13 +436,19 @@ int LoadLevels(const char *path)
     {
         return 0;
     }
+    // A full file is about 300 KB: read it in large blocks rather than the
+    // stream's default 4 KB, which costs some 80 calls into the system.
+    static char block[READ_BLOCK_SIZE];
+    setvbuf(f, block, _IOFBF, sizeof block);
     char line[PIECE_SIZE];
+    memset(line, '\n', sizeof line); // filled once for ReadPiece
+    size_t textEnd = sizeof line;
     int index = -1; // no record is being read before the first marker
     int rows = 0;
     int lineNo = 1;    // the file line the next piece starts on
     int continued = 0; // 1 when the next piece is the rest of a long line
     PieceInfo info;
-    while (ReadPiece(f, line, sizeof line, &info))
+    while (ReadPiece(f, line, sizeof line, &info, &textEnd))
     {
         int here = lineNo;
         ReportPiece(line, &info, continued, here);
@@ -411,7 +457,7 @@ int LoadLevels(const char *path)
         {
             lineNo++;
         }
-        size_t len = strlen(line);
+        size_t len = info.Length;
         if (len == 0 || line[0] == '#')
         {
             continue;
@@ -440,7 +486,7 @@ int LoadLevels(const char *path)
         }
         if (index >= 0)
         {
-            ReadLevelLine(index, &rows, line, here);
+            ReadLevelLine(index, &rows, line, len, here);
         }
         else if (const char *kind = LevelLineKind(line))
         {

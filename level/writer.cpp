@@ -136,6 +136,9 @@ int WriteLevels(FILE *f)
 
 /*==== The safe route to the disk ====*/
 
+// Stream buffer of a save: large enough that a full set leaves in a few writes.
+constexpr size_t SAVE_BUFFER_SIZE = 256 * 1024;
+
 // Follows symbolic links from path to the file they finally name, so that
 // saving through a link replaces the file and keeps the link. A name that
 // does not exist yet is its own target. Returns 0 when a name is too long
@@ -265,9 +268,19 @@ int Save(const char *path)
         unlink(temp);
         return 0;
     }
+    // A full set is about 300 KB. With the stream's default 4 KB buffer it
+    // would leave in some 80 write calls, which cost as much as the sync;
+    // one large buffer sends it in a few. Without the memory, the default
+    // buffer does the same job more slowly.
+    char *buffer = (char *)malloc(SAVE_BUFFER_SIZE);
+    if (buffer)
+    {
+        setvbuf(f, buffer, _IOFBF, SAVE_BUFFER_SIZE);
+    }
     int ok = WriteLevels(f);
     ok = ok && fflush(f) == 0 && fsync(fd) == 0;
     ok = (fclose(f) == 0) && ok;
+    free(buffer);
     ok = ok && rename(temp, target) == 0;
     if (!ok)
     {

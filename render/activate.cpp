@@ -1,6 +1,8 @@
 // Level activation: makes a record the current level, gives a record that
 // was never entered its blank contents, keeps the window caption in step and
 // composes the level's background surface.
+#include <sys/stat.h>
+
 #include <SDL_gfxPrimitives.h>
 #include <SDL_image.h>
 
@@ -13,6 +15,8 @@ constexpr int BG_SIZE = 400; // the background covers the whole board
 // punctuation, so the caption is never cut.
 constexpr int CAPTION_SIZE = 16 + NAME_SIZE + PASSWORD_SIZE + 8;
 
+// Window and icon title: the editor's name, the level's name and, when it
+// has one, its password in brackets.
 void SetCaption()
 {
     if (!ValidLevel(Level))
@@ -47,13 +51,45 @@ static void MakeBackgroundSurface(LvlRec *rec)
     SDL_FreeSurface(made);
 }
 
+// Loads a background image, only from a plain file: the name comes from the
+// level file, and a named pipe would stall the editor on its first read,
+// while a folder or a device only feeds the loader junk.
+static SDL_Surface *LoadBackgroundImage(const char *name)
+{
+    struct stat st;
+    if (name[0] == '\0' || stat(name, &st) != 0 || !S_ISREG(st.st_mode))
+    {
+        return nullptr;
+    }
+    return IMG_Load(name);
+}
+
+// Only the current level's background is ever shown, and every activation
+// composes it anew, so one surface serves every level: it passes from the
+// level that holds it to the one being activated. A surface for each level
+// would hold 64 MB at 32 bits once all hundred had been visited.
+static void TakeBackgroundSurface(LvlRec *rec)
+{
+    for (LvlRec &other : Lvl)
+    {
+        if (&other != rec && other.BgSurf)
+        {
+            rec->BgSurf = other.BgSurf;
+            other.BgSurf = nullptr;
+            return;
+        }
+    }
+}
+
+// Tiles the record's background image over its surface, or fills it dark
+// grey when the image does not load; also used by the background chooser.
 void ComposeBackground(LvlRec *rec)
 {
     if (!rec || !rec->BgSurf)
     {
         return;
     }
-    SDL_Surface *image = rec->Background[0] != '\0' ? IMG_Load(rec->Background) : nullptr;
+    SDL_Surface *image = LoadBackgroundImage(rec->Background);
     // An empty image would never move the tiling on.
     if (image && (image->w <= 0 || image->h <= 0))
     {
@@ -77,6 +113,7 @@ void ComposeBackground(LvlRec *rec)
     SDL_FreeSurface(image);
 }
 
+// Makes a level current; see render.h for what it does to the record.
 void SetLevel(int level)
 {
     if (!ValidLevel(level))
@@ -93,6 +130,10 @@ void SetLevel(int level)
         rec->Defined = 1;
         // An entered level is part of the set that will be written.
         MarkUnsaved();
+    }
+    if (!rec->BgSurf)
+    {
+        TakeBackgroundSurface(rec);
     }
     if (!rec->BgSurf)
     {

@@ -42,6 +42,8 @@ static void DrawShades(const LvlRec *rec)
     DrawSpr(Sh, screen, 0, 0);
 }
 
+// Redraws the whole board of the current level from its record and pushes
+// the board area; a current level outside the set draws nothing.
 void DrawGame()
 {
     if (!ValidLevel(Level) || !screen)

@@ -45,8 +45,10 @@ void DrawGame();
 /*==== activate.cpp: level activation and the composed background ====*/
 
 // Makes a level current: caption, blank contents for a record never entered,
-// its background surface made once and composed anew. A value outside 0..99
-// is ignored and leaves the current level as it is.
+// its background surface composed anew. One surface serves every level: it
+// is made at the first activation and passed on to each level activated, so
+// only the current level holds one. A value outside 0..99 is ignored and
+// leaves the current level as it is.
 void SetLevel(int level);
 
 // Sets the window caption from the current level's name and password.

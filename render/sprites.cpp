@@ -52,6 +52,8 @@ static const SpriteFile SPRITE_FILES[] = {
     {"./img/bem1.bmp", 'B', 0, "./img/shade-bem1.bmp"},
 };
 
+// Loads one image into the slot, keyed on magenta and in the display
+// format; the slot stays null when the file does not load.
 void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
 {
     *slot = IMG_Load(path);
@@ -73,6 +75,8 @@ void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
     SDL_FreeSurface(loaded);
 }
 
+// Empties the table and loads the status images and every row above,
+// from the data directory, which stays the working directory.
 void LoadSprites()
 {
     for (int i = 0; i < SPRITE_COUNT; i++)
@@ -101,6 +105,7 @@ void LoadSprites()
     }
 }
 
+// Blits the whole image at (x, y); null draws nothing.
 void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y)
 {
     if (!image || !target)
@@ -111,6 +116,7 @@ void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y)
     SDL_BlitSurface(image, nullptr, target, &to);
 }
 
+// Blits a rectangle cut from the image to (dx, dy); null draws nothing.
 void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int h, int dx, int dy)
 {
     if (!image || !target)

@@ -2,7 +2,8 @@
 # Builds the fuzz targets in build-fuzz/ (clang, libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer) and runs each for a bounded time on its
 # seed corpus. New inputs go to build-fuzz/corpus/<target>, crashes to
-# build-fuzz/artifacts/. Stops with status 1 at the first target that fails.
+# build-fuzz/artifacts/ (OSTREL_FUZZ_DIR names another tree). Stops with
+# status 1 at the first target that fails.
 #
 #   tools/fuzz.sh [seconds per target, default 60] [target ...]
 set -euo pipefail
@@ -10,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 shift || true
 targets=("$@")
-out=$top/build-fuzz
+out=${OSTREL_FUZZ_DIR:-$top/build-fuzz}
 
 cmake -S "$top" -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
     -DOSTREL_FUZZ=ON -DOSTREL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

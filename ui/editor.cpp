@@ -55,9 +55,10 @@ static void EditCell(int savedX, int savedY)
         return;
     }
     LvlCell *cell = &Lvl[Level].Cells[MX / 20][MY / 20];
-    // One step of the level's history per pass; it counts (and marks the set
-    // unsaved) only when a byte of the record really changed.
-    BeginChange(Level);
+    // One step of the level's history per pass, or per stroke while the left
+    // button stays down; it counts (and marks the set unsaved) only when a
+    // byte of the record really changed.
+    BeginPassChange();
 
     if (UC >= 48 && UC <= 57)
     {
@@ -69,6 +70,12 @@ static void EditCell(int savedX, int savedY)
     if (Shift)
     {
         cell->MsgId = -1;
+        DrawGame();
+    }
+
+    if ((UC == 'f' || UC == 'F') && !Ctrl)
+    {
+        FloodFill(MX / 20, MY / 20, Selected(&M_Fg), Selected(&M_Bg));
         DrawGame();
     }
 
@@ -101,7 +108,7 @@ static void EditCell(int savedX, int savedY)
         DrawGame();
     }
 
-    EndChange();
+    EndPassChange();
 }
 
 // Asks before unsaved changes are thrown away. Waits for a key that carries
@@ -121,7 +128,9 @@ int ConfirmQuit()
             return 1;
         }
     }
-    Uint16 answer = UC;
+    // With Ctrl still held from Ctrl+c, y arrives as a control character:
+    // the key itself still says yes.
+    Uint16 answer = LastKey == SDLK_y ? 'y' : UC;
     // The answer is not a key for the board as well.
     UC = 0;
     if (answer == 'y' || answer == 'Y')
@@ -137,6 +146,7 @@ int ConfirmQuit()
 // passes until a quit request is granted. Nothing is saved on the way out.
 void Edit()
 {
+    ResetEditTools();
     SetLevel(0);
     DrawGame();
     DrawMenu(&M_Fg);
@@ -149,6 +159,7 @@ void Edit()
         int savedX = MX;
         int savedY = MY;
         UC = 0;
+        LastKey = 0;
         // An upper bound: the wait ends as soon as input has arrived, so a
         // quick click or tap is seen by this pass before its release.
         WaitInput(MB ? 50 : 200);
@@ -157,14 +168,30 @@ void Edit()
         OperMenu(&M_Fg);
         OperMenu(&M_Bg);
 
-        EditCell(savedX, savedY);
+        if (MB != 1)
+        {
+            EndStroke(); // the button went up, wherever the pointer is
+        }
+        if (!OperRectFill(Selected(&M_Fg), Selected(&M_Bg)))
+        {
+            EditCell(savedX, savedY);
+        }
+        if (Ctrl && (LastKey == SDLK_z || LastKey == SDLK_y))
+        {
+            UndoOrRedo(LastKey == SDLK_z);
+        }
 
         int c = OperTxtMenu(M_Txt);
         if (c != 0)
         {
+            EndStroke();
             RunCommand(c);
         }
 
+        if ((Up && Level <= 98) || (Down && Level > 0))
+        {
+            EndStroke(); // a stroke belongs to the level it began on
+        }
         if (Up && Level <= 98)
         {
             SetLevel(Level + 1);

@@ -76,6 +76,38 @@ void Edit();
 // redrawn) when the user chose to go on editing.
 int ConfirmQuit();
 
+/*==== edittools.cpp: strokes, undo and redo, rectangle and flood fill ====*/
+
+// Forgets any stroke or drag; the editing loop starts with none.
+void ResetEditTools();
+
+// Opens the change of one editing pass, unless a paint stroke's change is
+// still open.
+void BeginPassChange();
+
+// Ends the pass's change, or keeps it open while the left button is held,
+// so a stroke from press to release is one step.
+void EndPassChange();
+
+// Ends an open stroke (release, a level change, a command, undo).
+void EndStroke();
+
+// Paints every cell of the rectangle between two cells (any order, clamped
+// to the board) with the selected elements.
+void FillRect(int x0, int y0, int x1, int y1, const MenuItem *fg, const MenuItem *bg);
+
+// Paints the 4-connected area of cells whose four codes equal those of cell
+// (x, y) with the selected elements.
+void FloodFill(int x, int y, const MenuItem *fg, const MenuItem *bg);
+
+// The rectangle fill: a left-button drag begun with left Ctrl held, outlined
+// while it lasts and filled on release as one step. Returns 1 when it took
+// the pointer this pass, so nothing else paints.
+int OperRectFill(const MenuItem *fg, const MenuItem *bg);
+
+// Undoes (1) or redoes (0) one step of the current level and shows it.
+void UndoOrRedo(int undo);
+
 /*==== textentry.cpp: the prompt box and the one-line text entry ====*/
 
 // Draws the prompt box over the board with the prompt text.

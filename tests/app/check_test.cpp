@@ -44,9 +44,10 @@ TEST(Check, ReportsEachFindingOnItsLine)
         {"fewrows.lvl",
          "fewrows.lvl:3: level 0 \"Clean\": 12 of 20 matrix rows; the rows below stay blank\n"},
         {"spacemarker.lvl", "spacemarker.lvl:26: not a level marker: it ends in a space\n"},
-        {"beforemarker.lvl", "beforemarker.lvl:3: name line before the first level marker ignored\n"
-                             "beforemarker.lvl:4: message line before the first level marker ignored\n"
-                             "beforemarker.lvl:5: matrix row before the first level marker ignored\n"},
+        {"beforemarker.lvl",
+         "beforemarker.lvl:3: name line before the first level marker ignored\n"
+         "beforemarker.lvl:4: message line before the first level marker ignored\n"
+         "beforemarker.lvl:5: matrix row before the first level marker ignored\n"},
         {"cut.lvl", "cut.lvl:4: name cut to 99 characters\n"
                     "cut.lvl:6: password cut to 10 characters\n"
                     "cut.lvl:7: message 1 cut to 50 characters\n"},
@@ -63,13 +64,17 @@ TEST(Check, ReportsEachFindingOnItsLine)
         {"nul.lvl", "nul.lvl:6: NUL byte in the line: what follows it is ignored\n"},
         {"nostart.lvl", "nostart.lvl:3: level 0 \"Clean\": no start position ('*')\n"},
         {"noexit.lvl", "noexit.lvl:3: level 0 \"Clean\": no exit position ('+')\n"},
+        {"escape.lvl", "escape.lvl:3: level 0 \"Ba\\x1b[31md\": no exit position ('+')\n"},
         {"emptymsg.lvl", "emptymsg.lvl:9: level 0 \"Clean\": message 4 is empty, but 2 cells show "
                          "it, the first at (6, 3)\n"},
         {"unusedmsg.lvl", "unusedmsg.lvl:6: level 0 \"Clean\": message 7 is shown by no cell\n"},
         {"background.lvl", "background.lvl:6: level 0 \"Missing\": background \"missing.bmp\" not "
-                           "found in the data directory " + data + "\n"
-                           "background.lvl:30: level 1 \"Not an image\": background "
-                           "\"notimage.bmp\" in " + data + " does not load as an image\n"},
+                           "found in the data directory " +
+                               data +
+                               "\n"
+                               "background.lvl:30: level 1 \"Not an image\": background "
+                               "\"notimage.bmp\" in " +
+                               data + " does not load as an image\n"},
         {"nolevel.lvl", "nolevel.lvl:1: no level: no line begins with '>' and ends with '-'\n"},
     };
     for (const auto &c : cases)
@@ -124,8 +129,9 @@ TEST(Check, LevelsBeyondTheHundredth)
     }
     fclose(f);
     int status = 0;
-    EXPECT_EQ(RunCommand("cd " + std::string(dir) + " && '" OSTREL_BINARY "' --check many.lvl", &status),
-              "many.lvl:2202: levels beyond the 100th were left out\n");
+    EXPECT_EQ(
+        RunCommand("cd " + std::string(dir) + " && '" OSTREL_BINARY "' --check many.lvl", &status),
+        "many.lvl:2202: levels beyond the 100th were left out\n");
     EXPECT_EQ(status, 1);
     unlink(file.c_str());
     rmdir(dir);

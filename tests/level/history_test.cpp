@@ -144,3 +144,14 @@ TEST_F(History, TheSurfaceIsNeverUndone)
     EXPECT_EQ(Lvl[0].Deadline, 0);
     Lvl[0].BgSurf = nullptr;
 }
+
+TEST_F(History, ATextThatReadsTheSameIsNoChange)
+{
+    CopyText(Lvl[0].Name, sizeof Lvl[0].Name, "Quest");
+    MarkSaved();
+    BeginChange(0);
+    CopyText(Lvl[0].Name, sizeof Lvl[0].Name, "Queso!");
+    CopyText(Lvl[0].Name, sizeof Lvl[0].Name, "Quest");
+    EXPECT_FALSE(EndChange());
+    EXPECT_EQ(Unsaved, 0);
+}

@@ -13,6 +13,7 @@
 namespace
 {
 
+const char *const DATA = FIXTURES "/../../data";
 const char *const SAMPLES = FIXTURES "/../../data/tavrik.lvl";
 
 std::string ReadFile(const char *path)
@@ -124,6 +125,12 @@ TEST(Samples, EveryLevelIsARealPuzzle)
         EXPECT_EQ(starts, 1);
         EXPECT_GE(exits, 1);
         EXPECT_TRUE(ExitReachable(rec));
+        // A background is named as the data folder holds it.
+        if (rec.Background[0])
+        {
+            std::string image = std::string(DATA) + "/" + rec.Background;
+            EXPECT_EQ(access(image.c_str(), R_OK), 0) << image;
+        }
     }
     for (char code : std::string("XxcoOB*+%&@#T"))
     {

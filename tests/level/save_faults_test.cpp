@@ -352,6 +352,19 @@ TEST_F(SaveFault, DanglingLinkCreatesTheFileItNames)
     EXPECT_STREQ(Lvl[1].Name, "Set n, level 1");
 }
 
+TEST_F(SaveFault, LinkLoopsAndLinksToFoldersAreRefused)
+{
+    ASSERT_EQ(symlink("b.lvl", (dir + "/a.lvl").c_str()), 0);
+    ASSERT_EQ(symlink("a.lvl", (dir + "/b.lvl").c_str()), 0);
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("folder", target.c_str()), 0);
+    MakeSet(2, 'n');
+    EXPECT_EQ(Save((dir + "/a.lvl").c_str()), 0);
+    EXPECT_EQ(Save(target.c_str()), 0);
+    EXPECT_EQ(Listing(dir), (std::vector<std::string>{"a.lvl", "b.lvl", "folder", "tavrik.lvl"}));
+    EXPECT_TRUE(Listing(dir + "/folder").empty());
+}
+
 TEST_F(SaveFault, LongestFileNameSaves)
 {
     // The new file is named after the target; a target name as long as a

@@ -130,6 +130,39 @@ TEST_F(Activate, DefinedLevelKeepsItsContents)
     EXPECT_EQ(CountPixels(made, 0, 0, 399, 399, 64, 64, 64), 400 * 400);
 }
 
+// Only the current level needs a background: one surface passes from level
+// to level, and each activation shows that level's own background on it.
+TEST_F(Activate, OneSurfaceServesEveryLevel)
+{
+    std::string tile = WriteTile(64, 48);
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        Lvl[i].Defined = 1;
+        FormatText(Lvl[i].Name, sizeof Lvl[i].Name, "L%d", i);
+    }
+    CopyText(Lvl[4].Background, sizeof Lvl[4].Background, tile.c_str());
+
+    SetLevel(4);
+    SDL_Surface *made = Lvl[4].BgSurf;
+    ASSERT_NE(made, nullptr);
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        SetLevel(i);
+        int holders = 0;
+        for (const LvlRec &rec : Lvl)
+        {
+            holders += rec.BgSurf != nullptr;
+        }
+        ASSERT_EQ(holders, 1) << "after activating " << i;
+        ASSERT_EQ(Lvl[i].BgSurf, made) << "after activating " << i;
+    }
+    // The grey of the last level, then the tiles of level 4 again.
+    EXPECT_EQ(CountPixels(made, 0, 0, 399, 399, 64, 64, 64), 400 * 400);
+    SetLevel(4);
+    EXPECT_EQ(CountPixels(made, 0, 0, 399, 399, 250, 0, 0), 7 * 9);
+    EXPECT_EQ(CountPixels(made, 0, 0, 399, 399, 10, 90, 10), 400 * 400 - 7 * 9);
+}
+
 // Values outside the set are ignored and leave the current level.
 TEST_F(Activate, LevelOutsideTheSetIsIgnored)
 {

@@ -21,6 +21,7 @@ struct Picture
 {
     int w = 0;
     int h = 0;
+    int indexed = 0; // written with a palette
     std::vector<Uint8> rgb;
 
     SDL_Color At(int x, int y) const
@@ -39,6 +40,7 @@ static int ReadPicture(const std::string &path, Picture *pic)
     {
         return 0;
     }
+    pic->indexed = (image.format & PNG_FORMAT_FLAG_COLORMAP) != 0;
     image.format = PNG_FORMAT_RGB;
     pic->w = (int)image.width;
     pic->h = (int)image.height;
@@ -68,9 +70,8 @@ class Export : public ::testing::Test
     // The binary, started in the data directory as the editor is.
     std::string Render(const std::string &args, int *status)
     {
-        return RunCommand("cd '" DATA_DIR "' && HOME='" + dir + "' '" OSTREL_BINARY "' --render " +
-                              args,
-                          status);
+        return RunCommand(
+            "cd '" DATA_DIR "' && HOME='" + dir + "' '" OSTREL_BINARY "' --render " + args, status);
     }
 
     // The editor's own drawing of one level, in this process.
@@ -118,6 +119,10 @@ TEST_F(Export, OneLevelIsTheEditorsBoard)
         ASSERT_TRUE(ReadPicture(out, &pic));
         ASSERT_EQ(pic.w, 400);
         ASSERT_EQ(pic.h, 400);
+        // The plain room has a few hundred colours and is written with a
+        // palette, the level over a tiled picture has thousands and is
+        // written as RGB: both ways are compared here.
+        EXPECT_EQ(pic.indexed, c.level == 0) << c.option << ", level " << c.level;
         DrawInProcess("board.lvl", c.level, c.alpha);
         int differ = 0;
         for (int y = 0; y < 400; y++)
@@ -133,34 +138,48 @@ TEST_F(Export, OneLevelIsTheEditorsBoard)
     }
 }
 
-// A relative -o is the user's directory, not the data directory the
-// render works in.
+// Relative FILE and -o are the caller's, although the render enters the
+// data directory before it reads and writes: run in this process with the
+// data directory elsewhere, started in a scratch folder.
 TEST_F(Export, RelativePathsAreTheCallersOwn)
 {
     int status = 0;
-    std::string said = RunCommand("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/' && cd '" +
-                                      dir + "' && '" OSTREL_BINARY "' --render board.lvl -o "
-                                      "out.png --level 0",
-                                  &status);
-    // The binary's data directory is "."; started here, it finds no images,
-    // which it says, and still draws.
-    EXPECT_EQ(status, 0) << said;
+    RunCommand("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/mine.lvl'", &status);
+    ASSERT_EQ(status, 0);
+    char started[4096];
+    ASSERT_TRUE(getcwd(started, sizeof started));
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    SHARE_DIR = DATA_DIR;
+    ResetToolOptions();
+    char arg0[] = "ostrel", arg1[] = "--render", arg2[] = "mine.lvl", arg3[] = "-o",
+         arg4[] = "out.png", arg5[] = "--level", arg6[] = "1";
+    char *argv[] = {arg0, arg1, arg2, arg3, arg4, arg5, arg6, nullptr};
+    ASSERT_EQ(ParseCommandLine(7, argv, &status), 1);
+    EXPECT_EQ(RunTool(arg0), 0);
+    char now[4096];
+    ASSERT_TRUE(getcwd(now, sizeof now));
+    EXPECT_STREQ(now, DATA_DIR); // it did enter the data directory
     Picture pic;
     EXPECT_TRUE(ReadPicture(dir + "/out.png", &pic));
+    EXPECT_EQ(pic.w, 400);
+    EXPECT_NE(access(DATA_DIR "/out.png", F_OK), 0);
+    EXPECT_EQ(chdir(started), 0);
 }
 
 TEST_F(Export, SheetLaysOutEveryLevelUnderItsLabel)
 {
     const std::string out = dir + "/sheet.png";
     int status = 0;
-    std::string said = Render(RENDER_DIR + "/sheet.lvl -o " + out + " --shades transparent", &status);
+    std::string said =
+        Render(RENDER_DIR + "/sheet.lvl -o " + out + " --shades transparent", &status);
     ASSERT_EQ(status, 0) << said;
     Picture pic;
     ASSERT_TRUE(ReadPicture(out, &pic));
     // Ten columns of 200 and gaps of 8; two rows of a 12-pixel label and a board.
     ASSERT_EQ(pic.w, 8 + 10 * 208);
     ASSERT_EQ(pic.h, 8 + 2 * 220);
-    SDL_Surface *label = SDL_CreateRGBSurface(SDL_SWSURFACE, 200, 12, 32, 0xff0000, 0xff00, 0xff, 0);
+    SDL_Surface *label =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 200, 12, 32, 0xff0000, 0xff00, 0xff, 0);
     for (int k = 0; k < 12; k++)
     {
         DrawInProcess("sheet.lvl", k, 128);
@@ -253,6 +272,9 @@ TEST_F(Export, BadArgumentsAndFailures)
          bin + ": the level file defines no level\n"},
         {"--render " + board + " -o " + dir + "/no/such/dir.png", 1,
          bin + ": cannot write " + dir + "/no/such/dir.png: No such file or directory\n"},
+        // A device is written as given and, when that fails, left in place.
+        {"--render " + board + " -o /dev/full --level 0", 1,
+         bin + ": cannot write /dev/full: No space left on device\n"},
     };
     for (const auto &c : cases)
     {
@@ -262,4 +284,5 @@ TEST_F(Export, BadArgumentsAndFailures)
         EXPECT_EQ(said, c.said) << c.args;
         EXPECT_NE(access(out.c_str(), F_OK), 0) << c.args;
     }
+    EXPECT_EQ(access("/dev/full", F_OK), 0);
 }

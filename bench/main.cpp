@@ -1,0 +1,178 @@
+// The benchmark runner: Google Benchmark with a reporter that also keeps the
+// counters of the paired figures, so that each can be printed beside its
+// floor as a ratio with its budget.
+//
+// Extra flag: --ostrel_rows=FILE appends the figures of this run to FILE as
+// tab-separated rows (figure, measured, floor, ratio, budget, verdict);
+// tools/bench.sh gathers the rows of its runs into one table.
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "bench/bench.h"
+
+/*==== The rows: filled by the benchmarks and by the pairs below ====*/
+
+static std::vector<FigureRow> Rows;
+
+void AddRow(const FigureRow *row)
+{
+    Rows.push_back(*row);
+}
+
+// A figure timed side by side with its floor (RunPaired): its row comes
+// from the counters of the benchmark's final run.
+struct Pair
+{
+    const char *Name;
+    const char *Benchmark;
+    double Budget; // the highest ratio that passes; 0 for none
+};
+
+static const Pair PAIRS[] = {
+    {"DrawGame, dense level, shades on", "BM_DrawGame", 4.0},
+    {"LoadLevels, 100 dense levels", "BM_LoadLevels", 2.0},
+    {"Save, 100 dense levels (fsync)", "BM_Save", 2.0},
+    {"WriteLevels alone, into memory", "BM_WriteLevels", 0},
+    {"Start-up to first complete screen", "BM_Startup", 0},
+};
+
+/*==== The reporter: the console as usual, and the paired counters kept ====*/
+
+struct PairResult
+{
+    double Subject, Floor, Ratio;
+};
+
+static std::map<std::string, PairResult> Results;
+
+class KeepingReporter : public benchmark::ConsoleReporter
+{
+  public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+        {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration ||
+                !run.counters.count("ratio"))
+            {
+                continue;
+            }
+            PairResult r;
+            r.Subject = run.counters.at("subject_s").value;
+            r.Floor = run.counters.at("floor_s").value;
+            r.Ratio = run.counters.at("ratio").value;
+            Results[run.run_name.function_name] = r;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+static void FormatTime(char *out, size_t size, double seconds)
+{
+    if (seconds >= 1e-3)
+    {
+        FormatText(out, size, "%.2f ms", seconds * 1e3);
+    }
+    else if (seconds >= 1e-6)
+    {
+        FormatText(out, size, "%.1f us", seconds * 1e6);
+    }
+    else
+    {
+        FormatText(out, size, "%.0f ns", seconds * 1e9);
+    }
+}
+
+// The paired figures come first in a run's rows, before those the
+// benchmarks added themselves.
+static void AddPairRows()
+{
+    std::vector<FigureRow> pairs;
+    for (const Pair &p : PAIRS)
+    {
+        if (!Results.count(p.Benchmark))
+        {
+            continue;
+        }
+        const PairResult &r = Results[p.Benchmark];
+        FigureRow row;
+        memset(&row, 0, sizeof row);
+        if (getenv("OSTREL_BENCH_WINDOW"))
+        {
+            FormatText(row.Name, sizeof row.Name, "%s, real X window", p.Name);
+        }
+        else
+        {
+            CopyText(row.Name, sizeof row.Name, p.Name);
+        }
+        FormatTime(row.Measured, sizeof row.Measured, r.Subject);
+        FormatTime(row.Floor, sizeof row.Floor, r.Floor);
+        FormatText(row.Ratio, sizeof row.Ratio, "%.2fx", r.Ratio);
+        if (p.Budget > 0)
+        {
+            FormatText(row.Budget, sizeof row.Budget, "<= %.0fx", p.Budget);
+            row.Verdict = r.Ratio <= p.Budget;
+        }
+        else
+        {
+            CopyText(row.Budget, sizeof row.Budget, "-");
+            row.Verdict = -1;
+        }
+        pairs.push_back(row);
+    }
+    Rows.insert(Rows.begin(), pairs.begin(), pairs.end());
+}
+
+static void PrintRows(FILE *f)
+{
+    for (const FigureRow &r : Rows)
+    {
+        const char *verdict = r.Verdict < 0 ? "-" : (r.Verdict ? "PASS" : "MISS");
+        fprintf(f, "%s\t%s\t%s\t%s\t%s\t%s\n", r.Name, r.Measured, r.Floor, r.Ratio, r.Budget,
+                verdict);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    const char *rowsFile = nullptr;
+    std::vector<char *> args;
+    for (int i = 0; i < argc; i++)
+    {
+        if (strncmp(argv[i], "--ostrel_rows=", 14) == 0)
+        {
+            rowsFile = argv[i] + 14;
+        }
+        else
+        {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = (int)args.size();
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
+    {
+        return 2;
+    }
+    KeepingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    AddPairRows();
+    PrintRows(stdout);
+    if (rowsFile)
+    {
+        FILE *f = fopen(rowsFile, "a");
+        if (!f)
+        {
+            fprintf(stderr, "cannot append to %s\n", rowsFile);
+            return 1;
+        }
+        PrintRows(f);
+        fclose(f);
+    }
+    return 0;
+}
