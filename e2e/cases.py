@@ -411,6 +411,50 @@ def background_chooser_previews(t):
                 s.all_of(tiled(t, names[2]), tiled(t, names[2], 5, 8)))
 
 
+def quiet_cell(level):
+    """A cell that shows nothing but the background: no element in it or
+    next to it (shades fall onto neighbours), outside the chooser's panel,
+    the shade bands along the top and left and the status row."""
+    for y in range(1, 19):
+        for x in range(11, 19):
+            if all(levels.cell(level, x + dx, y + dy)[:4] == "    "
+                   for dx in (-1, 0, 1) for dy in (-1, 0, 1)) and \
+                    not levels.cell(level, x, y)[5].isdigit():
+                return x, y
+    raise CheckFailed("no quiet cell in level %r" % level["name"])
+
+
+@case
+def background_chooser_on_the_shipped_list(t):
+    """On the shipped list the chooser opens on the level's own background;
+    Down walks the list with the preview tiled from each picture, Down on
+    the last slot stays, and Return keeps the one shown."""
+    ed = Editor(t)
+    shipped = levels.read(os.path.join(t.data_dir, "tavrik.lvl"))
+    with open(os.path.join(t.data_dir, "bgimages.txt"), "rb") as f:
+        names = [""] + [n.decode("latin-1").rstrip() for n in f.read().split(b"\n")
+                        if n.strip()]
+    level = next(n for n, lvl in enumerate(shipped) if lvl["background"] in names[1:])
+    start = names.index(shipped[level]["background"])
+    cx, cy = quiet_cell(shipped[level])
+    ed.wait_for("the first shipped level", L.foreground(t, shipped[0]))
+    for n in range(1, level + 1):
+        time.sleep(0.4)  # a person's pace: see up_and_down_switch_levels
+        ed.key("Up")
+        ed.wait_for("level %d" % n, L.level_number(t, n))
+    ed.wait_for("its background", tiled(t, names[start], cx, cy))
+    run_command(ed, BGIMG)
+    ed.wait_for("chooser on the level's own background", s.all_of(
+        L.chooser(t, names, start), tiled(t, names[start], cx, cy)))
+    for sel in list(range(start + 1, len(names))) + [len(names) - 1]:
+        ed.key("Down")
+        ed.wait_for("chooser on slot %d" % sel, s.all_of(
+            L.chooser(t, names, sel), tiled(t, names[sel], cx, cy)))
+    ed.key("Return")
+    ed.wait_for("the board with the last background", s.all_of(
+        tiled(t, names[-1], cx, cy), L.foreground(t, shipped[level])))
+
+
 @case
 def save_writes_what_was_edited(t):
     """Edits of every kind, then Save under a new name: "Saved...", and the

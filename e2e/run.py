@@ -37,6 +37,8 @@ def parse_args():
     p.add_argument("--font", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--readme-shot", default=None)
+    p.add_argument("--keep-shots", action="store_true",
+                   help="keep the screenshots of passing cases too")
     p.add_argument("-k", dest="only", action="append", default=[],
                    help="run only the cases whose name holds this word")
     return p.parse_args()
@@ -82,12 +84,15 @@ def main():
             t0 = time.monotonic()
             why, editors = run_case(tools, fn)
             took = time.monotonic() - t0
+            folder = os.path.join(args.out, name)
+            if why is None or args.keep_shots:
+                for n, ed in enumerate(editors if args.keep_shots else []):
+                    ed.keep_shots(os.path.join(folder, "editor%d" % n))
             if why is None:
                 passed += 1
                 print("ok     %-36s %5.1f s" % (name, took), flush=True)
             else:
                 failed += 1
-                folder = os.path.join(args.out, name)
                 for n, ed in enumerate(editors):
                     ed.keep_shots(os.path.join(folder, "editor%d" % n))
                     with open(os.path.join(folder, "editor%d.out" % n), "w") as f:
