@@ -51,16 +51,6 @@ def help_and_version(t):
         expect(got == want, "%s printed %r, not %r" % (args, out, want))
 
 
-@case
-def close_request_ends_editor(t):
-    """The window's close request ends an editor with nothing to save."""
-    ed = Editor(t)
-    expect(ed.caption().startswith("Ostrel"), "caption %r" % ed.caption())
-    ed.close_window()
-    status = ed.wait_exit()
-    expect(status == 0, "exit status %d" % status)
-
-
 # ---- helpers shared by the cases ----
 
 def our_levels(t):

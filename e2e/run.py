@@ -54,10 +54,11 @@ def run_case(tools, fn):
         why = str(e)
     except Exception:  # a fault of the case itself still names the case
         why = traceback.format_exc()
-    editors = tools.started
-    for ed in editors:
-        ed.kill()
-    return why, editors
+    finally:
+        # Also on an interrupt: no editor outlives the run.
+        for ed in tools.started:
+            ed.kill()
+    return why, tools.started
 
 
 def main():
@@ -68,16 +69,17 @@ def main():
         path = os.path.join(args.out, entry)
         if os.path.isdir(path):
             shutil.rmtree(path)
+    font = screen.Font(args.font)
     workdir = tempfile.mkdtemp(prefix="ostrel-e2e-")
     xserver = harness.XServer(workdir)
     tools = harness.Tools(xserver, os.path.abspath(args.ostrel), os.path.abspath(args.closewin),
                           os.path.abspath(args.data), os.path.abspath(args.fixtures),
-                          screen.Font(args.font), workdir)
+                          font, workdir)
     tools.readme_shot = args.readme_shot
     tools.out = args.out
     passed = failed = 0
     began = time.monotonic()
-    try:
+    try:  # from here on the server is stopped whatever happens
         for name, fn in cases.CASES:
             if args.only and not any(word in name for word in args.only):
                 continue
