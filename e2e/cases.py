@@ -6,7 +6,12 @@ the board at 0-399 x 0-399, the palettes at x 400 and 420, the command bar
 and the status line on y 400-409, the prompt box over y 150-250.
 """
 
+import os
+import time
+
 from harness import CheckFailed, Editor
+import layout as L
+import levels
 import screen as s
 
 CASES = []
@@ -54,3 +59,538 @@ def close_request_ends_editor(t):
     ed.close_window()
     status = ed.wait_exit()
     expect(status == 0, "exit status %d" % status)
+
+
+# ---- helpers shared by the cases ----
+
+def our_levels(t):
+    return levels.read(os.path.join(t.fixtures, "three.lvl"))
+
+
+def start_ours(t, extra_files=None):
+    """An editor on our three-level file, shown and ready for input."""
+    files = {"three.lvl": "three.lvl"}
+    files.update(extra_files or {})
+    ed = Editor(t, ["-l", "three.lvl"], files)
+    lvl = our_levels(t)[0]
+    ed.wait_for("level 0 of our file", s.all_of(
+        L.foreground(t, lvl), L.level_number(t, 0), L.palettes_at_start(t),
+        L.command_bar(t), L.status(t, "")))
+    ed.wait_caption("Ostrel: Test yard")
+    return ed
+
+
+def cell_centre(x, y):
+    return 20 * x + 10, 20 * y + 10
+
+
+def slot_centre(column_x, slot):
+    return column_x + 10, 30 + 20 * slot
+
+
+def run_command(ed, n):
+    """Clicks item n of the command bar."""
+    ed.click(L.bar_item_x(L.BAR_ITEMS, n), L.BAR_Y)
+
+
+def replace_entry(ed, t, question, old, new, maximum):
+    """In an open entry that shows old: deletes it, types new, checks the
+    field after each step and accepts with Return."""
+    ed.wait_for("prompt %r" % question, L.prompt(t, question, old, maximum))
+    if old:
+        ed.key(*["BackSpace"] * len(old))
+        ed.wait_for("emptied entry", L.prompt(t, question, "", maximum))
+    if new:
+        ed.type(new)
+        ed.wait_for("typed %r" % new, L.prompt(t, question, new, maximum))
+    ed.key("Return")
+
+
+def quit_prompt(t):
+    q = "Quit without saving? (y/n)"
+    return s.all_of(s.box(0, 160, 399, 249, L.PROMPT_BOX, what="quit prompt box"),
+                    s.text(t.font, 1, 151, q, L.WHITE, L.PROMPT_BOX, what="quit prompt"))
+
+
+def paint_one_cell(t, ed):
+    """Selects the wall and paints cell (10, 10): an unsaved change."""
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    ed.click(*cell_centre(10, 10))
+    ed.wait_for("wall painted", L.cell_shows(t, 10, 10, "X"))
+
+
+# ---- start-up ----
+
+@case
+def startup_on_shipped_data(t):
+    """The first shipped level is drawn, both palettes with "None" framed,
+    the command bar, a blank status line and the caption; q with nothing
+    unsaved ends at once."""
+    ed = Editor(t)
+    first = levels.read(os.path.join(t.data_dir, "tavrik.lvl"))[0]
+    checks = [L.foreground(t, first), L.level_number(t, 0), L.palettes_at_start(t),
+              L.command_bar(t), L.status(t, "")]
+    if first["deadline"]:
+        checks.append(L.time_limit(t, first["deadline"]))
+    ed.wait_for("the first shipped level", s.all_of(*checks))
+    want = "Ostrel: " + first["name"]
+    if first["password"]:
+        want += " [%s]" % first["password"]
+    ed.wait_caption(want)
+    ed.key("q")
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d after q" % status)
+
+
+@case
+def own_level_file_with_l(t):
+    """-l opens a file of ours: its first level, its name in the caption;
+    the close request ends an editor with nothing unsaved at once."""
+    ed = start_ours(t)
+    ed.close_window()
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d after the close request" % status)
+
+
+@case
+def missing_level_file_gives_blank_level(t):
+    """A level file that is not there: a fresh blank level 0 on the dark
+    grey background, which counts as unsaved work."""
+    ed = Editor(t, ["-l", "not-there.lvl"])
+    ed.wait_for("a blank level 0", s.all_of(
+        s.box(100, 100, 379, 379, L.GREY, what="blank board"),
+        L.level_number(t, 0), L.palettes_at_start(t), L.command_bar(t), L.status(t, "")))
+    ed.wait_caption("Ostrel: ")
+    ed.key("q")
+    ed.wait_for("the quit question", quit_prompt(t))
+    ed.key("y")
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d" % status)
+
+
+# ---- the board ----
+
+@case
+def paint_drag_and_pick(t):
+    """A click paints a cell; a drag paints each cell it passes; the right
+    button picks a cell's elements back into the palettes; a press on a
+    palette entry dragged onto the board paints with the new entry."""
+    ed = start_ours(t)
+    paint_one_cell(t, ed)
+    ed.wait_for("the wall's label", L.status(t, "Wall"))
+
+    # Drag along row 15 from column 2 to 5, one cell at a time.
+    ed.press(*cell_centre(2, 15))
+    ed.wait_for("drag start painted", L.cell_shows(t, 2, 15, "X"))
+    for x in (3, 4, 5):
+        ed.move(*cell_centre(x, 15))
+        ed.wait_for("drag painted cell %d" % x, L.cell_shows(t, x, 15, "X"))
+    ed.release()
+
+    # The crate at (6, 6) on no background: Fg scrolls to the crate, Bg to None.
+    ed.click(*cell_centre(6, 6), button=3)
+    ed.wait_for("crate picked", s.all_of(L.palette(t, 400, "Fg", L.FG_ITEMS, 3, 3),
+                                          L.palette(t, 420, "Bg", L.BG_ITEMS, 0, 0)))
+    ed.click(*cell_centre(10, 11))
+    ed.wait_for("crate painted", L.cell_shows(t, 10, 11, "c"))
+
+    # The BEM on ice at (12, 12): both palettes follow.
+    ed.click(*cell_centre(12, 12), button=3)
+    ed.wait_for("BEM on ice picked", s.all_of(L.palette(t, 400, "Fg", L.FG_ITEMS, 6, 6),
+                                               L.palette(t, 420, "Bg", L.BG_ITEMS, 4, 4)))
+
+    # Scroll Fg up one, press on HiExplosive and drag it onto cell (18, 8).
+    ed.click(410, 10)
+    ed.wait_for("Fg scrolled up", L.palette(t, 400, "Fg", L.FG_ITEMS, 5, 6))
+    ed.press(*slot_centre(400, 0))
+    ed.wait_for("HiExplosive selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 5, 5))
+    for x in (390, 370):
+        ed.move(x, 170)
+    ed.wait_for("HiExplosive dragged onto the board", L.cell_shows(t, 18, 8, "O"))
+    ed.release()
+
+    ed.key("q")
+    ed.wait_for("the quit question", quit_prompt(t))
+    ed.key("y")
+    expect(ed.wait_exit() == 0, "exit status after y")
+
+
+@case
+def digit_and_shift_set_and_clear_a_label(t):
+    """A digit key over a cell shows its label (T5); left Shift over it
+    takes the label away again."""
+    ed = start_ours(t)
+    ed.move(*cell_centre(10, 10))
+    before = ed.screenshot("before the digit")
+    ed.key("5")
+    ed.wait_for("label T5", L.label(t, 10, 10, "T5", before))
+    ed.key_down("Shift_L")
+    ed.wait_for("label gone", s.same(200, 200, 20, 20, before, what="cell (10, 10)"))
+    ed.key_up("Shift_L")
+    # The barrel at (8, 6) came with label T3 from the file: Shift clears it too.
+    ed.move(*cell_centre(8, 6))
+    ed.key_down("Shift_L")
+    ed.wait_for("barrel without its label", L.cell_shows(t, 8, 6, "o"))
+    ed.key_up("Shift_L")
+
+
+@case
+def up_and_down_switch_levels(t):
+    """Up and Down move one level; the digits, the caption (with the
+    password in brackets) and the time limit follow."""
+    ed = start_ours(t)
+    ours = our_levels(t)
+
+    def tap(key):
+        # After a change the editor pauses 200 ms; a tap that falls wholly
+        # into that pause is lost, so taps come at a person's pace.
+        time.sleep(0.4)
+        ed.key(key)
+
+    tap("Up")
+    ed.wait_for("level 1", s.all_of(L.level_number(t, 1), L.time_limit(t, 120),
+                                    L.foreground(t, ours[1])))
+    ed.wait_caption("Ostrel: Second [pw1]")
+    tap("Up")
+    ed.wait_for("level 2", s.all_of(L.level_number(t, 2), L.foreground(t, ours[2])))
+    ed.wait_caption("Ostrel: Third")
+    tap("Down")
+    ed.wait_for("level 1 again", L.level_number(t, 1))
+    tap("Down")
+    ed.wait_for("level 0 again", s.all_of(L.level_number(t, 0), L.foreground(t, ours[0])))
+    ed.wait_caption("Ostrel: Test yard")
+    # Down at level 0 stays there: the Up after it brings level 1, not 0.
+    tap("Down")
+    tap("Up")
+    ed.wait_for("level 1 after Down at 0 and Up", L.level_number(t, 1))
+
+
+# ---- commands ----
+
+NAME, PASSWORD, TIMER, BGIMG, MSG, GOTO, SAVE = range(1, 8)
+
+
+@case
+def name_takes_q_and_escape_cancels(t):
+    """The name command: q and Q type letters (the editor goes on); Return
+    stores the name in the caption; Escape in a second entry keeps it."""
+    ed = start_ours(t)
+    board = ed.screenshot("board before the name")
+    run_command(ed, NAME)
+    replace_entry(ed, t, "Enter level name:", "Test yard", "Quest quiz", 50)
+    ed.wait_caption("Ostrel: Quest quiz")
+    ed.wait_for("board without the prompt", L.no_prompt(board))
+    expect(ed.running(), "the editor ended while a name was typed")
+
+    run_command(ed, NAME)
+    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Quest quiz", 50))
+    ed.type("zzz")
+    ed.wait_for("typed zzz", L.prompt(t, "Enter level name:", "Quest quizzzz", 50))
+    ed.key("Escape")
+    ed.wait_for("board without the prompt", L.no_prompt(board))
+    ed.wait_caption("Ostrel: Quest quiz")
+
+
+@case
+def password_shows_in_brackets(t):
+    ed = start_ours(t)
+    run_command(ed, PASSWORD)
+    replace_entry(ed, t, "Enter level password:", "", "abc123", 10)
+    ed.wait_caption("Ostrel: Test yard [abc123]")
+
+
+@case
+def time_limit_shows_its_digits(t):
+    ed = start_ours(t)
+    run_command(ed, TIMER)
+    replace_entry(ed, t, "Enter time limit (0-999 secs):", "0", "45", 3)
+    ed.wait_for("time limit 045", L.time_limit(t, 45))
+    run_command(ed, TIMER)
+    replace_entry(ed, t, "Enter time limit (0-999 secs):", "45", "999", 3)
+    ed.wait_for("time limit 999", L.time_limit(t, 999))
+
+
+@case
+def go_to_a_level_by_number(t):
+    """Go-to level 2, then to level 7 that was never entered (a blank
+    level), then to 99 and out of range (-5): the level stays and the
+    status line says so."""
+    ed = start_ours(t)
+    run_command(ed, GOTO)
+    replace_entry(ed, t, "Enter level no. (0-99):", "0", "2", 2)
+    ed.wait_for("level 2", s.all_of(L.level_number(t, 2), L.foreground(t, our_levels(t)[2])))
+    ed.wait_caption("Ostrel: Third")
+    run_command(ed, GOTO)
+    replace_entry(ed, t, "Enter level no. (0-99):", "2", "7", 2)
+    ed.wait_for("blank level 7", s.all_of(L.level_number(t, 7),
+                                          s.box(100, 100, 379, 379, L.GREY, what="blank board")))
+    run_command(ed, GOTO)
+    replace_entry(ed, t, "Enter level no. (0-99):", "7", "99", 2)
+    ed.wait_for("level 99", L.level_number(t, 99))
+    board = ed.screenshot("level 99")
+    run_command(ed, GOTO)
+    replace_entry(ed, t, "Enter level no. (0-99):", "99", "-5", 2)
+    ed.wait_for("a word on the status line", status_has_text())
+    ed.wait_for("still level 99", s.all_of(L.level_number(t, 99), L.no_prompt(board)))
+
+
+def status_has_text():
+    def check(img):
+        for y in range(401, 409):
+            for x in range(351, 439):
+                if img.pixel(x, y) in (L.LIGHT, L.STATUS_RED):
+                    return None
+        return "the status line is blank"
+    return check
+
+
+@case
+def message_editor(t):
+    """The message list over the board with the T0-T9 bar and "...Esc";
+    T3 edits message 3 and the list shows it; Escape brings the board, the
+    command bar and a blank status line back."""
+    ed = start_ours(t)
+    board = ed.screenshot("board before the messages")
+    msgs = list(our_levels(t)[0]["msgs"])
+    run_command(ed, MSG)
+    ed.wait_for("message list", s.all_of(L.message_list(t, msgs), L.command_bar(t, L.MSG_ITEMS),
+                                         L.status(t, "...Esc")))
+    ed.click(L.bar_item_x(L.MSG_ITEMS, 4), L.BAR_Y)
+    replace_entry(ed, t, "Enter message:", msgs[3], "Hello there", 50)
+    msgs[3] = "Hello there"
+    ed.wait_for("list with the new message", L.message_list(t, msgs))
+    ed.key("Escape")
+    ed.wait_for("the board again", s.all_of(
+        s.same(0, 0, 400, 150, board, what="board under the list"),
+        L.command_bar(t), L.status(t, "")))
+
+
+# The chooser's list: slot 0 (no image) and pictures of the artwork, so the
+# preview can be told exactly.
+CHOOSER_LIST = ["", "img/wall.bmp", "img/crate.bmp", "img/ice.bmp"]
+
+
+def tiled(t, name, cx=15, cy=15):
+    """A cell without elements (by default (15, 15), far from every element
+    of our level 0) shows the picture tiled from (0, 0); the empty name
+    shows the dark grey."""
+    x0, y0 = 20 * cx, 20 * cy
+    if not name:
+        return s.box(x0, y0, x0 + 19, y0 + 19, L.GREY, what="dark grey background")
+    art = s.read_bmp(os.path.join(t.data_dir, name))
+
+    def check(img):
+        for y in range(y0, y0 + 20):
+            for x in range(x0, x0 + 20):
+                want = art.pixel(x % art.width, y % art.height)
+                if img.pixel(x, y) != want:
+                    return "background %s: pixel (%d, %d) is %s, not %s" % (
+                        name, x, y, img.pixel(x, y), want)
+        return None
+    return check
+
+
+@case
+def background_chooser_previews(t):
+    """The chooser opens on slot 0 for a level without a background; Down
+    and Up move the highlighted line and the preview follows at once; Up on
+    slot 0 stays; Return keeps the one shown."""
+    listing = ("\n".join(CHOOSER_LIST[1:2] + [""] + CHOOSER_LIST[2:]) + "\n").encode()
+    ed = start_ours(t, {"bgimages.txt": listing})
+    names = CHOOSER_LIST
+    run_command(ed, BGIMG)
+    ed.wait_for("chooser on slot 0", s.all_of(L.chooser(t, names, 0), tiled(t, "")))
+    for key, sel in (("Down", 1), ("Down", 2), ("Down", 3), ("Down", 3), ("Up", 2)):
+        ed.key(key)
+        ed.wait_for("chooser on slot %d" % sel,
+                    s.all_of(L.chooser(t, names, sel), tiled(t, names[sel])))
+    ed.key("Return")
+    # The panel is gone: a cell that lay under it shows the crates too.
+    ed.wait_for("the board with the crates behind it",
+                s.all_of(tiled(t, names[2]), tiled(t, names[2], 5, 8)))
+
+
+@case
+def save_writes_what_was_edited(t):
+    """Edits of every kind, then Save under a new name: "Saved...", and the
+    file read back holds exactly the edited level set; with nothing unsaved
+    left, q ends at once."""
+    listing = ("\n".join(CHOOSER_LIST[1:]) + "\n").encode()
+    ed = start_ours(t, {"bgimages.txt": listing})
+    paint_one_cell(t, ed)
+    before = ed.screenshot("before the digit")
+    ed.key("5")
+    ed.wait_for("label T5", L.label(t, 10, 10, "T5", before))
+    run_command(ed, NAME)
+    replace_entry(ed, t, "Enter level name:", "Test yard", "Saved yard", 50)
+    run_command(ed, PASSWORD)
+    replace_entry(ed, t, "Enter level password:", "", "s3cret", 10)
+    ed.wait_caption("Ostrel: Saved yard [s3cret]")
+    run_command(ed, TIMER)
+    replace_entry(ed, t, "Enter time limit (0-999 secs):", "0", "75", 3)
+    ed.wait_for("time limit 075", L.time_limit(t, 75))
+    run_command(ed, MSG)
+    msgs = list(our_levels(t)[0]["msgs"])
+    ed.wait_for("message list", L.message_list(t, msgs))
+    ed.click(L.bar_item_x(L.MSG_ITEMS, 1), L.BAR_Y)
+    replace_entry(ed, t, "Enter message:", "", "First words", 50)
+    msgs[0] = "First words"
+    ed.wait_for("list with message 0", L.message_list(t, msgs))
+    ed.key("Escape")
+    ed.wait_for("command bar again", L.command_bar(t))
+    run_command(ed, BGIMG)
+    ed.wait_for("chooser", L.chooser(t, CHOOSER_LIST, 0))
+    ed.key("Down")
+    ed.wait_for("chooser on the wall", L.chooser(t, CHOOSER_LIST, 1))
+    ed.key("Return")
+    ed.wait_for("wall background", tiled(t, CHOOSER_LIST[1]))
+
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "three.lvl", "saved.lvl", 255)
+    ed.wait_for("Saved...", L.status(t, "Saved..."))
+    saved = levels.parse(ed.wait_file("saved.lvl"))
+
+    want = our_levels(t)
+    first = want[0]
+    first.update(name="Saved yard", password="s3cret", deadline=75, background="img/wall.bmp")
+    first["msgs"][0] = "First words"
+    first["cells"][(10, 10)] = "XX  05"
+    for lvl in want + saved:
+        lvl["cells"] = {k: v for k, v in lvl["cells"].items() if v != levels.BLANK_CELL}
+    expect(len(saved) == 3, "saved %d levels, not 3" % len(saved))
+    for n, (got, exp) in enumerate(zip(saved, want)):
+        for key in exp:
+            expect(got[key] == exp[key], "level %d %s: saved %r, edited %r"
+                   % (n, key, got[key], exp[key]))
+    with open(os.path.join(ed.data, "three.lvl"), "rb") as f:
+        kept = f.read()
+    with open(os.path.join(t.fixtures, "three.lvl"), "rb") as f:
+        expect(kept == f.read(), "the file read at start changed")
+
+    ed.key("q")
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d after q with everything saved" % status)
+
+
+@case
+def save_failure_and_cancel(t):
+    """A file name that cannot be written gives the red "Can't save!";
+    Escape in the file name entry gives "Aborted..." and keeps the name."""
+    ed = start_ours(t)
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "three.lvl", "no/such/folder/x.lvl", 255)
+    ed.wait_for("Can't save!", L.status(t, "Can't save!", red=True))
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "no/such/folder/x.lvl", "other.lvl", 255)
+    ed.wait_for("Saved...", L.status(t, "Saved..."))
+    ed.wait_file("other.lvl")
+    run_command(ed, SAVE)
+    ed.wait_for("file name prompt", L.prompt(t, "Enter filename:", "other.lvl", 255))
+    ed.type("x")
+    ed.key("Escape")
+    ed.wait_for("Aborted...", L.status(t, "Aborted..."))
+    run_command(ed, SAVE)
+    ed.wait_for("the old name kept", L.prompt(t, "Enter filename:", "other.lvl", 255))
+    ed.key("Escape")
+    ed.wait_for("Aborted...", L.status(t, "Aborted..."))
+
+
+# ---- the unsaved-changes guard ----
+
+@case
+def quit_guard_on_q(t):
+    """q with unsaved work asks first: n goes back to editing, y ends."""
+    ed = start_ours(t)
+    paint_one_cell(t, ed)
+    board = ed.screenshot("painted board")
+    ed.key("q")
+    ed.wait_for("the quit question", quit_prompt(t))
+    ed.key("n")
+    ed.wait_for("back to the board", L.no_prompt(board))
+    ed.click(*cell_centre(3, 3))  # still editing
+    ed.wait_for("another cell painted", L.cell_shows(t, 3, 3, "X"))
+    ed.key("q")
+    ed.wait_for("the quit question again", quit_prompt(t))
+    ed.key("y")
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d after y" % status)
+
+
+@case
+def quit_guard_on_close_button(t):
+    """The window's close request with unsaved work asks first: n goes on,
+    y ends, and a second close request while it asks ends as well."""
+    ed = start_ours(t)
+    paint_one_cell(t, ed)
+    board = ed.screenshot("painted board")
+    ed.close_window()
+    ed.wait_for("the quit question", quit_prompt(t))
+    ed.key("n")
+    ed.wait_for("back to the board", L.no_prompt(board))
+    expect(ed.running(), "the editor ended after n")
+    ed.close_window()
+    ed.wait_for("the quit question again", quit_prompt(t))
+    ed.key("y")
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d after y" % status)
+
+    ed = start_ours(t)
+    paint_one_cell(t, ed)
+    ed.close_window()
+    ed.wait_for("the quit question", quit_prompt(t))
+    ed.close_window()
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d after a second close request" % status)
+
+
+# ---- the README's picture ----
+
+@case
+def undo_redo_then_save(t):
+    """A drag across three cells is one step: left Ctrl with z takes it back
+    whole, left Ctrl with y brings it again, and the saved file holds it."""
+    ed = start_ours(t)
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    before = ed.screenshot("before the stroke")
+    ed.press(*cell_centre(10, 10))
+    for x in (11, 12):
+        ed.move(*cell_centre(x, 10))
+        ed.wait_for("stroke reached cell %d" % x, L.cell_shows(t, x, 10, "X"))
+    ed.release()
+    ed.wait_for("stroke painted", s.all_of(*[L.cell_shows(t, x, 10, "X") for x in (10, 11, 12)]))
+    ed.key("ctrl+z")
+    ed.wait_for("stroke undone", s.all_of(s.same(200, 200, 60, 20, before, what="cells 10-12"),
+                                          L.status(t, "Undo")))
+    ed.key("ctrl+y")
+    ed.wait_for("stroke redone", s.all_of(*[L.cell_shows(t, x, 10, "X") for x in (10, 11, 12)]
+                                          + [L.status(t, "Redo")]))
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "three.lvl", "undone.lvl", 255)
+    ed.wait_for("Saved...", L.status(t, "Saved..."))
+    saved = levels.parse(ed.wait_file("undone.lvl"))
+    want = our_levels(t)
+    for x in (10, 11, 12):
+        want[0]["cells"][(x, 10)] = "XX  0 "
+    for lvl in want + saved:
+        lvl["cells"] = {k: v for k, v in lvl["cells"].items() if v != levels.BLANK_CELL}
+    expect(saved == want, "the saved set differs from the redone edit")
+    ed.key("q")
+    expect(ed.wait_exit() == 0, "q after the save did not end the editor at once")
+
+
+@case
+def readme_screenshot(t):
+    """The editor on the shipped levels with the crate selected and its
+    label on the status line: the picture the README shows."""
+    ed = Editor(t)
+    first = levels.read(os.path.join(t.data_dir, "tavrik.lvl"))[0]
+    ed.wait_for("the first shipped level", L.foreground(t, first))
+    ed.click(*slot_centre(400, 3))
+    img = ed.wait_for("crate selected", s.all_of(L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 3),
+                                                   L.status(t, "Crate")))
+    s.write_png(os.path.join(t.out, "screenshot.png"), img)
+    if t.readme_shot:
+        os.makedirs(os.path.dirname(t.readme_shot), exist_ok=True)
+        s.write_png(t.readme_shot, img)

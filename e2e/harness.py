@@ -25,6 +25,7 @@ import time
 import screen
 
 HOLD_SECONDS = 0.1  # how long a person holds a mouse button for a click
+PARKED = (700, 600)  # a pointer position outside the editor's window
 POLL_SECONDS = 0.05
 
 
@@ -99,6 +100,7 @@ class Tools:
         self.runs = 0
         self.art_cache = {}
         self.started = []  # the editors of the case that runs now
+        self.pointer = None  # where the server's pointer is, when known
 
     def art(self, name):
         """An image of the shipped artwork, e.g. art("wall")."""
@@ -150,6 +152,7 @@ class Editor:
                 shutil.copyfile(os.path.join(tools.fixtures, source), target)
         env = self.x.env()
         env["HOME"] = self.home
+        self.park_pointer()
         self.out = open(os.path.join(os.path.dirname(self.data), "editor.out"), "w+")
         self.proc = subprocess.Popen(wrapper() + [tools.ostrel] + list(args), cwd=self.data,
                                      env=env, stdout=self.out, stderr=subprocess.STDOUT,
@@ -163,10 +166,11 @@ class Editor:
 
     # ---- processes and the window ----
 
-    def xdo(self, *args, check=True):
+    def xdo(self, *args, check=True, stdin=None):
         """Runs xdotool on this server; returns its output."""
         proc = subprocess.run(["xdotool"] + [str(a) for a in args], env=self.x.env(),
-                              capture_output=True, text=True, timeout=30 * slowdown())
+                              input=stdin, capture_output=True, text=True,
+                              timeout=30 * slowdown())
         if check and proc.returncode != 0:
             raise CheckFailed("xdotool %s failed: %s" % (" ".join(map(str, args)),
                                                           proc.stderr.strip()))
@@ -209,16 +213,40 @@ class Editor:
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        # The server may take a moment to drop the window of a client that
+        # ended, and the next editor's window gets the same id: wait, so
+        # that the next search cannot find this one.
+        deadline = time.monotonic() + 10 * slowdown()
+        while self.window and time.monotonic() < deadline:
+            ids = self.xdo("search", "--name", "^Ostrel", check=False).split()
+            if self.window not in ids:
+                break
+            time.sleep(POLL_SECONDS)
         if not self.out.closed:
             self.output_text = self.output()
             self.out.close()
 
     # ---- input, as a person gives it ----
 
+    def park_pointer(self):
+        """Puts the pointer outside where the window will open; the last case
+        may have left it inside. A window that opens under the pointer takes
+        its position from the crossing, and the library then drops a first
+        motion to that same spot, so a click there would find no position."""
+        if self.tools.pointer != PARKED:
+            self.xdo("mousemove", "--sync", *PARKED)
+            self.tools.pointer = PARKED
+        self.pointer = None
+
     def move(self, x, y):
-        """Moves the pointer to (x, y) of the window."""
+        """Moves the pointer to (x, y) of the window (which lies at the
+        screen's top-left corner). A move to where the pointer already is
+        does nothing (xdotool's --sync would wait for a motion that never
+        comes)."""
+        if self.tools.pointer == (x, y):
+            return
         self.xdo("mousemove", "--window", self.window, "--sync", x, y)
-        self.pointer = (x, y)
+        self.pointer = self.tools.pointer = (x, y)
 
     def click(self, x, y, button=1):
         """Moves there, presses the button, holds it a moment, releases it."""
@@ -256,7 +284,8 @@ class Editor:
         """Types a text at a person's pace."""
         if self.pointer is None:
             self.move(430, 405)
-        self.xdo("type", "--delay", 60, text)
+        # From standard input, so that a text such as "-5" is no option.
+        self.xdo("type", "--delay", 60, "--file", "-", stdin=text)
 
     def close_window(self):
         """Asks the window to close, as the close button of a frame does."""
@@ -280,7 +309,8 @@ class Editor:
 
     def wait_for(self, label, check, timeout=30):
         """Polls screenshots until the check passes; returns the picture."""
-        deadline = time.monotonic() + timeout * slowdown()
+        began = time.monotonic()
+        deadline = began + timeout * slowdown()
         while True:
             if self.proc.poll() is not None:
                 raise CheckFailed("waiting for %s: the editor ended with status %d:\n%s"
@@ -288,6 +318,9 @@ class Editor:
             img = self.screenshot(label)
             why = check(img)
             if not why:
+                took = time.monotonic() - began
+                if took > 5 * slowdown():
+                    print("    (%s took %.1f s)" % (label, took), flush=True)
                 return img
             if time.monotonic() > deadline:
                 raise CheckFailed("no %s within %d s: %s" % (label, timeout, why))

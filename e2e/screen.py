@@ -175,17 +175,18 @@ def pixel(x, y, colour, tolerance=0, what="pixel"):
     return box(x, y, x, y, colour, tolerance, what)
 
 
-def text(font, x, y, s, colour, background=None, what=None):
+def text(font, x, y, s, colour, background=None, what=None, right=None):
     """The text drawn at (x, y) in the built-in font: every pixel of a glyph
     has the colour; every other pixel of its cells differs from it (or has
-    the background colour, when one is given)."""
+    the background colour, when one is given). Columns past right (the edge
+    of what the window was given) are not looked at."""
     what = what or "text %r at (%d, %d)" % (s, x, y)
     pixels = list(font.pixels(s))
 
     def check(img):
         for dx, dy, on in pixels:
             p = img.pixel(x + dx, y + dy)
-            if p is None:
+            if p is None or (right is not None and x + dx > right):
                 continue  # cut off at the window's edge
             if on and p != colour:
                 return "%s: glyph pixel (%d, %d) is %s, not %s" % (what, x + dx, y + dy, p, colour)
