@@ -581,6 +581,40 @@ def quit_guard_on_close_button(t):
 # ---- the README's picture ----
 
 @case
+def undo_redo_then_save(t):
+    """A drag across three cells is one step: left Ctrl with z takes it back
+    whole, left Ctrl with y brings it again, and the saved file holds it."""
+    ed = start_ours(t)
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    before = ed.screenshot("before the stroke")
+    ed.press(*cell_centre(10, 10))
+    for x in (11, 12):
+        ed.move(*cell_centre(x, 10))
+        ed.wait_for("stroke reached cell %d" % x, L.cell_shows(t, x, 10, "X"))
+    ed.release()
+    ed.wait_for("stroke painted", s.all_of(*[L.cell_shows(t, x, 10, "X") for x in (10, 11, 12)]))
+    ed.key("ctrl+z")
+    ed.wait_for("stroke undone", s.all_of(s.same(200, 200, 60, 20, before, what="cells 10-12"),
+                                          L.status(t, "Undo")))
+    ed.key("ctrl+y")
+    ed.wait_for("stroke redone", s.all_of(*[L.cell_shows(t, x, 10, "X") for x in (10, 11, 12)]
+                                          + [L.status(t, "Redo")]))
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "three.lvl", "undone.lvl", 255)
+    ed.wait_for("Saved...", L.status(t, "Saved..."))
+    saved = levels.parse(ed.wait_file("undone.lvl"))
+    want = our_levels(t)
+    for x in (10, 11, 12):
+        want[0]["cells"][(x, 10)] = "XX  0 "
+    for lvl in want + saved:
+        lvl["cells"] = {k: v for k, v in lvl["cells"].items() if v != levels.BLANK_CELL}
+    expect(saved == want, "the saved set differs from the redone edit")
+    ed.key("q")
+    expect(ed.wait_exit() == 0, "q after the save did not end the editor at once")
+
+
+@case
 def readme_screenshot(t):
     """The editor on the shipped levels with the crate selected and its
     label on the status line: the picture the README shows."""

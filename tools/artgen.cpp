@@ -411,8 +411,8 @@ static void ShadeBall(SDL_Surface *s, double cx, double cy, double r, Rgb base, 
             double diffuse = 0.35 + 0.75 * (lit < 0 ? 0 : lit);
             Rgb c = Scale(Get(s, x, y), diffuse);
             double hx = dx + 0.38, hy = dy + 0.38;
-            double spec = exp(-(hx * hx + hy * hy) * 18) * shine;
-            Put(s, x, y, Mix(c, {255, 255, 255}, spec));
+            double glint = exp(-(hx * hx + hy * hy) * 18) * shine;
+            Put(s, x, y, Mix(c, {255, 255, 255}, glint));
             (void)base;
         }
     }
