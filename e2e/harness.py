@@ -25,6 +25,7 @@ import time
 import screen
 
 HOLD_SECONDS = 0.1  # how long a person holds a mouse button for a click
+KEY_HOLD_SECONDS = 0.08
 PARKED = (700, 600)  # a pointer position outside the editor's window
 POLL_SECONDS = 0.05
 
@@ -264,13 +265,19 @@ class Editor:
         self.xdo("mouseup", button)
 
     def key(self, *names):
-        """Presses and releases keys, one after the other (xdotool names:
-        q, Return, Escape, BackSpace, Up, shift+q ...). Without a window
-        manager keys go to the window under the pointer, so the pointer is
-        brought into the window first when it is not there yet."""
+        """Taps keys one after the other, each held for a moment as a person
+        holds it (xdotool names: q, Return, Escape, BackSpace, Up, ctrl+z
+        ...). A tap whose press and release the editor takes in one go
+        would lose what the key held means (Escape's cancel, an arrow).
+        Without a window manager keys go to the window under the pointer,
+        so the pointer is brought into the window first when it is not
+        there yet."""
         if self.pointer is None:
             self.move(430, 405)  # over the palettes' dead strip: changes nothing
-        self.xdo("key", "--delay", 60, *names)
+        for name in names:
+            self.xdo("keydown", name)
+            time.sleep(KEY_HOLD_SECONDS)
+            self.xdo("keyup", name)
 
     def key_down(self, name):
         if self.pointer is None:
