@@ -15,18 +15,17 @@ int CopyTextN(char *dst, size_t size, const char *src, size_t n)
     {
         return 0;
     }
-    size_t i = 0;
-    while (i < n && src[i] != '\0')
+    // Measured first, then copied at once: the reader copies thousands of
+    // texts. The scan stops at the terminator, at n, or at size bytes.
+    size_t len = strnlen(src, n < size ? n : size);
+    if (len >= size)
     {
-        if (i + 1 >= size)
-        {
-            dst[i] = '\0';
-            return 0; // cut: the destination is full
-        }
-        dst[i] = src[i];
-        i++;
+        memcpy(dst, src, size - 1);
+        dst[size - 1] = '\0';
+        return 0; // cut: the destination is full
     }
-    dst[i] = '\0';
+    memcpy(dst, src, len);
+    dst[len] = '\0';
     return 1;
 }
 
