@@ -9,30 +9,13 @@
 #include <vector>
 
 #include "level/level.h"
+#include "support/files.h"
 
 namespace
 {
 
 const char *const DATA = FIXTURES "/../../data";
 const char *const SAMPLES = FIXTURES "/../../data/tavrik.lvl";
-
-std::string ReadFile(const char *path)
-{
-    std::string data;
-    FILE *f = fopen(path, "rb");
-    if (!f)
-    {
-        return data;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    {
-        data.append(buf, n);
-    }
-    fclose(f);
-    return data;
-}
 
 // 1 when the exit can be reached from the start, walking around walls;
 // anything else might be pushed, blown up or crossed, and teleports lead

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "level/level.h"
+#include "support/files.h"
 
 // The uid and gid a root test drops to, so that permissions bind again.
 constexpr uid_t NOBODY = 65534;
@@ -52,24 +53,6 @@ static void MakeSet(int count, char tag)
             FormatText(rec->Msg[m], sizeof rec->Msg[m], "message %d of set %c", m, tag);
         }
     }
-}
-
-static std::string ReadFile(const std::string &path)
-{
-    std::string data;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-    {
-        return "<missing>";
-    }
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    {
-        data.append(buf, n);
-    }
-    fclose(f);
-    return data;
 }
 
 // The names in a folder, without "." and "..", sorted.

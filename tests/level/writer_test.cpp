@@ -11,27 +11,10 @@
 #include <vector>
 
 #include "level/level.h"
+#include "support/files.h"
 
 namespace
 {
-
-std::string ReadFile(const std::string &path)
-{
-    std::string data;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-    {
-        return "<missing>";
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    {
-        data.append(buf, n);
-    }
-    fclose(f);
-    return data;
-}
 
 void WriteFile(const std::string &path, const std::string &data)
 {

@@ -6,6 +6,7 @@
 
 #include "render/render.h"
 #include "support/support.h"
+#include "support/files.h"
 #include "ui/ui.h"
 
 // What the screen showed while an entry was open.
@@ -17,24 +18,6 @@ static void NoteEntryScreen()
     SeenPromptBox = PixelIs(screen, 300, 240, 55, 55, 55) &&
                     CountPixels(screen, 1, 151, 399, 158, 255, 255, 255) > 0;
     SeenField = PixelIs(screen, 1, 195, 100, 55, 55);
-}
-
-static std::string ReadWhole(const std::string &path)
-{
-    std::string text;
-    FILE *f = fopen(path.c_str(), "rb");
-    if (!f)
-    {
-        return "<missing>";
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-    {
-        text.append(buf, n);
-    }
-    fclose(f);
-    return text;
 }
 
 class Commands : public ::testing::Test
@@ -184,7 +167,7 @@ TEST_F(Commands, SaveWritesTheFileAndClearsTheMark)
     Run(7, "\r");
     EXPECT_EQ(Unsaved, 0);
     EXPECT_STREQ(LFile, path.c_str());
-    EXPECT_NE(ReadWhole(path).find("name=First"), std::string::npos);
+    EXPECT_NE(ReadFile(path).find("name=First"), std::string::npos);
     EXPECT_GT(StatusPixels(200, 200, 200), 0); // "Saved..." in grey
     EXPECT_EQ(StatusPixels(250, 50, 50), 0);
 }
@@ -196,8 +179,8 @@ TEST_F(Commands, SaveUnderATypedNameKeepsThatName)
     Run(7, "\b\b\b\b\b\b\bnew.lvl\r");
     std::string typed = Dir + "/new.lvl";
     EXPECT_STREQ(LFile, typed.c_str());
-    EXPECT_NE(ReadWhole(typed), "<missing>");
-    EXPECT_EQ(ReadWhole(old), "<missing>");
+    EXPECT_NE(ReadFile(typed), "<missing>");
+    EXPECT_EQ(ReadFile(old), "<missing>");
 }
 
 // A save that fails says so in red, keeps the unsaved mark and leaves the
@@ -213,7 +196,7 @@ TEST_F(Commands, AFailedSaveLeavesTheOldFile)
     MarkUnsaved();
     // Into a folder that does not exist: "…/old.lvl" becomes "…/no/old.lvl".
     Run(7, "\b\b\b\b\b\b\bno/old.lvl\r");
-    EXPECT_EQ(ReadWhole(old), "old contents\n");
+    EXPECT_EQ(ReadFile(old), "old contents\n");
     EXPECT_EQ(Unsaved, 1);
     EXPECT_GT(StatusPixels(250, 50, 50), 0); // "Can't save!" in red
     EXPECT_EQ(StatusPixels(200, 200, 200), 0);
@@ -226,7 +209,7 @@ TEST_F(Commands, ACancelledSaveWritesNothing)
     MarkUnsaved();
     Run(7, "\b\b\bxyz\x1b");
     EXPECT_STREQ(LFile, path.c_str());
-    EXPECT_EQ(ReadWhole(path), "<missing>");
+    EXPECT_EQ(ReadFile(path), "<missing>");
     EXPECT_EQ(Unsaved, 1);
     EXPECT_GT(StatusPixels(200, 200, 200), 0); // "Aborted..." in grey
 }
