@@ -27,8 +27,7 @@ constexpr Uint8 LABEL_GREY = 224;
 
 /*==== Pixels ====*/
 
-// The colour of pixel (x, y) of a locked surface, through its format.
-static void ReadRGB(SDL_Surface *s, int x, int y, Uint8 *r, Uint8 *g, Uint8 *b)
+void ReadRGB(SDL_Surface *s, int x, int y, Uint8 *r, Uint8 *g, Uint8 *b)
 {
     const Uint8 *p = (const Uint8 *)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
     Uint32 pixel;

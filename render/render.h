@@ -60,6 +60,10 @@ void ComposeBackground(LvlRec *rec);
 
 /*==== export.cpp: boards drawn into PNG pictures ====*/
 
+// The colour of pixel (x, y) of a locked surface, read through its format
+// (alpha blits leave junk in the unused top byte, so never the raw word).
+void ReadRGB(SDL_Surface *s, int x, int y, Uint8 *r, Uint8 *g, Uint8 *b);
+
 // The contact sheet of all defined levels: half-size boards, ten to a row,
 // each under a label band with its number and name.
 constexpr int SHEET_COLUMNS = 10;

@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "render/render.h"
 #include "support/support.h"
 #include "ui/ui.h"
 
@@ -55,26 +56,8 @@ SDL_Color PixelAt(SDL_Surface *surface, int x, int y)
         return c;
     }
     SDL_LockSurface(surface);
-    const Uint8 *p = (const Uint8 *)surface->pixels + y * surface->pitch +
-                     x * surface->format->BytesPerPixel;
-    Uint32 pixel = 0;
-    switch (surface->format->BytesPerPixel)
-    {
-    case 1:
-        pixel = *p;
-        break;
-    case 2:
-        pixel = *(const Uint16 *)p;
-        break;
-    case 3:
-        pixel = p[0] | (p[1] << 8) | (p[2] << 16);
-        break;
-    default:
-        pixel = *(const Uint32 *)p;
-        break;
-    }
+    ReadRGB(surface, x, y, &c.r, &c.g, &c.b);
     SDL_UnlockSurface(surface);
-    SDL_GetRGB(pixel, surface->format, &c.r, &c.g, &c.b);
     return c;
 }
 
