@@ -578,6 +578,32 @@ def quit_guard_on_close_button(t):
     expect(status == 0, "exit status %d after a second close request" % status)
 
 
+@case
+def quit_requests_inside_an_entry(t):
+    """Inside a text entry the close request and left Ctrl with c cancel
+    the entry and ask before unsaved work is thrown away: n keeps editing
+    with the old name, y ends."""
+    ed = start_ours(t)
+    paint_one_cell(t, ed)
+    board = ed.screenshot("painted board")
+    run_command(ed, NAME)
+    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50))
+    ed.type("abc")
+    ed.wait_for("typed abc", L.prompt(t, "Enter level name:", "Test yardabc", 50))
+    ed.close_window()
+    ed.wait_for("the quit question", quit_prompt(t))
+    ed.key("n")
+    ed.wait_for("back to the board", L.no_prompt(board))
+    ed.wait_caption("Ostrel: Test yard")
+    run_command(ed, NAME)
+    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50))
+    ed.key("ctrl+c")
+    ed.wait_for("the quit question", quit_prompt(t))
+    ed.key("y")
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d after y" % status)
+
+
 # ---- the README's picture ----
 
 @case

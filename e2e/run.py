@@ -4,11 +4,16 @@
                    --data REPO/data --fixtures REPO/e2e/fixtures
                    --font /usr/include/SDL/SDL_gfxPrimitives_font.h
                    --out BUILD/e2e/shots [--readme-shot REPO/docs/screenshot.png]
-                   [-k WORD ...]
+                   [--keep-shots] [-k WORD ...]
 
 One Xvfb serves the whole run. Each case starts its own editor; a failing
-case leaves its screenshots in OUT/CASE/. The last line says how many
-passed and failed; the exit status is 1 when any failed.
+case leaves its screenshots in OUT/CASE/ (with --keep-shots every case
+does). The last line says how many passed and failed; the exit status is 1
+when any failed.
+
+OSTREL_E2E_WRAPPER="valgrind --error-exitcode=9 ..." runs every editor of
+the session under that command; OSTREL_E2E_SLOWDOWN scales the time-outs
+(8 by default when a wrapper is set). See harness.py.
 """
 
 import argparse
