@@ -13,6 +13,7 @@
 #include <SDL_image.h>
 
 #include "app/app.h"
+#include "render/render.h"
 
 /*==== Globals: set for one run of the checker ====*/
 
@@ -183,7 +184,7 @@ static void CheckBackground(int i)
                      "background \"%s\" not found in the data directory %s", name, dir);
         return;
     }
-    SDL_Surface *image = IMG_Load(path);
+    SDL_Surface *image = LoadBackgroundImage(path);
     if (!image || image->w == 0 || image->h == 0)
     {
         LevelFinding(i, LvlLines[i].Background, "background \"%s\" in %s does not load as an image",

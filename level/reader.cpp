@@ -228,6 +228,13 @@ static void CopyValue(char *field, size_t size, const char *value, int lineNo, c
     if (!CopyText(field, size, value))
     {
         Report(lineNo, "%s cut to %d characters", what, (int)size - 1);
+        // The cut may end in what the reader trims from a line's end; trim it
+        // here too, so the value kept is the one a save reads back.
+        size_t len = strlen(field);
+        while (len > 0 && (signed char)field[len - 1] < 32)
+        {
+            field[--len] = '\0';
+        }
     }
 }
 

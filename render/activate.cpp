@@ -54,7 +54,7 @@ static void MakeBackgroundSurface(LvlRec *rec)
 // Loads a background image, only from a plain file: the name comes from the
 // level file, and a named pipe would stall the editor on its first read,
 // while a folder or a device only feeds the loader junk.
-static SDL_Surface *LoadBackgroundImage(const char *name)
+SDL_Surface *LoadBackgroundImage(const char *name)
 {
     struct stat st;
     if (name[0] == '\0' || stat(name, &st) != 0 || !S_ISREG(st.st_mode))

@@ -54,6 +54,10 @@ void SetLevel(int level);
 // Sets the window caption from the current level's name and password.
 void SetCaption();
 
+// Loads a background image from a plain file only (never a pipe, folder
+// or device named by a level file). Null when there is none.
+SDL_Surface *LoadBackgroundImage(const char *name);
+
 // Composes rec's background surface: its Background image tiled, or dark
 // grey when that does not load. Does nothing without a surface.
 void ComposeBackground(LvlRec *rec);
