@@ -210,7 +210,17 @@ class Editor:
             raise CheckFailed("the editor did not end within %d s" % timeout)
 
     def kill(self):
-        """Ends the editor if it still runs and keeps what it wrote."""
+        """Ends the editor if it still runs and keeps what it wrote. It is
+        asked first (the library turns SIGTERM into a close request; a second
+        one passes the unsaved-changes question), so that a memory checker
+        in front of it gets to write its summary; only then is it killed."""
+        for seconds in (1, 5):  # the first may only bring up the question
+            if self.proc.poll() is None:
+                self.proc.terminate()
+                try:
+                    self.proc.wait(seconds * slowdown())
+                except subprocess.TimeoutExpired:
+                    pass
         if self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
