@@ -83,16 +83,27 @@ def run_command(ed, n):
     ed.click(L.bar_item_x(L.BAR_ITEMS, n), L.BAR_Y)
 
 
+def type_into(ed, t, question, shown, text, maximum):
+    """Types text into an open entry that shows `shown`, one character at a
+    time, each waited for on the screen. (Two keystrokes that reach a busy
+    editor together can lose the first; see the report of this harness.)"""
+    for ch in text:
+        shown += ch
+        ed.type(ch)
+        ed.wait_for("typed %r" % shown, L.prompt(t, question, shown, maximum))
+    return shown
+
+
 def replace_entry(ed, t, question, old, new, maximum):
     """In an open entry that shows old: deletes it, types new, checks the
     field after each step and accepts with Return."""
     ed.wait_for("prompt %r" % question, L.prompt(t, question, old, maximum))
     if old:
-        ed.key(*["BackSpace"] * len(old))
+        # A few more than needed: backspace on an empty text does nothing,
+        # and a keystroke lost by a busy editor is made up for.
+        ed.key(*["BackSpace"] * (len(old) + 3))
         ed.wait_for("emptied entry", L.prompt(t, question, "", maximum))
-    if new:
-        ed.type(new)
-        ed.wait_for("typed %r" % new, L.prompt(t, question, new, maximum))
+    type_into(ed, t, question, "", new, maximum)
     ed.key("Return")
 
 
@@ -291,8 +302,7 @@ def name_takes_q_and_escape_cancels(t):
 
     run_command(ed, NAME)
     ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Quest quiz", 50))
-    ed.type("zzz")
-    ed.wait_for("typed zzz", L.prompt(t, "Enter level name:", "Quest quizzzz", 50))
+    type_into(ed, t, "Enter level name:", "Quest quiz", "zzz", 50)
     ed.key("Escape")
     ed.wait_for("board without the prompt", L.no_prompt(board))
     ed.wait_caption("Ostrel: Quest quiz")
@@ -537,7 +547,7 @@ def save_failure_and_cancel(t):
     ed.wait_file("other.lvl")
     run_command(ed, SAVE)
     ed.wait_for("file name prompt", L.prompt(t, "Enter filename:", "other.lvl", 255))
-    ed.type("x")
+    type_into(ed, t, "Enter filename:", "other.lvl", "x", 255)
     ed.key("Escape")
     ed.wait_for("Aborted...", L.status(t, "Aborted..."))
     run_command(ed, SAVE)
@@ -604,8 +614,7 @@ def quit_requests_inside_an_entry(t):
     board = ed.screenshot("painted board")
     run_command(ed, NAME)
     ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50))
-    ed.type("abc")
-    ed.wait_for("typed abc", L.prompt(t, "Enter level name:", "Test yardabc", 50))
+    type_into(ed, t, "Enter level name:", "Test yard", "abc", 50)
     ed.close_window()
     ed.wait_for("the quit question", quit_prompt(t))
     ed.key("n")
