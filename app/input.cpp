@@ -43,6 +43,7 @@ static int HeldHead = 0;
 static int HeldCount = 0;
 static int PressInPoll = 0;       // a press was applied since the last poll
 static Uint32 SeenAtLastPoll = 0; // InputSeen when the last poll ended
+static int PeriodOpen = 0;        // the input of the next poll has begun to be taken
 
 static void KeyDown(const SDL_keysym *k)
 {
@@ -207,24 +208,6 @@ static void HoldBack(const SDL_Event *e)
     HeldCount++;
 }
 
-// Takes a key, button or motion event: applies it, or holds it back when it
-// would undo or hide a press that no pass has seen yet.
-static void TakeInput(const SDL_Event *e)
-{
-    InputSeen++;
-    int mustWait = HeldCount > 0 || (PressInPoll && (IsPress(e) || IsRelease(e)));
-    if (mustWait)
-    {
-        HoldBack(e);
-        return;
-    }
-    ApplyInput(e);
-    if (IsPress(e))
-    {
-        PressInPoll = 1;
-    }
-}
-
 // Applies held-back events up to the next one that must wait for a pass.
 static void ReleaseHeld()
 {
@@ -243,6 +226,42 @@ static void ReleaseHeld()
         }
         HeldHead = (HeldHead + 1) % HELD_SIZE;
         HeldCount--;
+    }
+}
+
+// Begins taking the input of the next poll, once per poll: first what the
+// last poll held back. Input that arrives while a loop waits (the pumps of
+// WaitInput) belongs to the poll that ends the wait, so a press taken there
+// must still hold back its release at that poll. Returns 1 when events were
+// waiting.
+static int OpenPeriod()
+{
+    if (PeriodOpen)
+    {
+        return 0;
+    }
+    PeriodOpen = 1;
+    int waiting = HeldCount > 0;
+    ReleaseHeld();
+    return waiting;
+}
+
+// Takes a key, button or motion event: applies it, or holds it back when it
+// would undo or hide a press that no pass has seen yet.
+static void TakeInput(const SDL_Event *e)
+{
+    OpenPeriod();
+    InputSeen++;
+    int mustWait = HeldCount > 0 || (PressInPoll && (IsPress(e) || IsRelease(e)));
+    if (mustWait)
+    {
+        HoldBack(e);
+        return;
+    }
+    ApplyInput(e);
+    if (IsPress(e))
+    {
+        PressInPoll = 1;
     }
 }
 
@@ -274,12 +293,13 @@ int E_FILTER(const SDL_Event *e)
 
 void PollInput()
 {
-    ReleaseHeld();
+    OpenPeriod();
     if (PollHook)
     {
         PollHook();
     }
     SDL_PollEvent(&event);
+    PeriodOpen = 0;
     SeenAtLastPoll = InputSeen;
 }
 
@@ -319,10 +339,15 @@ static void SleepForInput(Uint32 ms)
 
 void WaitInput(Uint32 ms)
 {
+    int released = OpenPeriod();
     if (DelayHook)
     {
         DelayHook(ms);
         return;
+    }
+    if (released)
+    {
+        return; // what the last poll held back is for the next pass at once
     }
     Uint32 start = SDL_GetTicks();
     for (;;)
@@ -369,6 +394,7 @@ void ResetInput()
     TypingText = 0;
     HeldHead = HeldCount = PressInPoll = 0;
     SeenAtLastPoll = 0;
+    PeriodOpen = 0;
 }
 
 void PauseMs(Uint32 ms)

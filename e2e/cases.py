@@ -144,6 +144,22 @@ def own_level_file_with_l(t):
 
 
 @case
+def quit_keys_with_nothing_unsaved(t):
+    """Each quit key ends an editor with nothing unsaved at once; Escape
+    does not. (Right Ctrl with c cannot be sent from here: xdotool presses
+    the left Ctrl with it.)"""
+    for key in ("shift+q", "ctrl+c", "alt+F4"):
+        ed = start_ours(t)
+        ed.key("Escape")
+        # Still there: it takes the pointer resting on the crate.
+        ed.move(*slot_centre(400, 3))
+        ed.wait_for("the crate's label", L.status(t, "Crate"))
+        ed.key(key)
+        status = ed.wait_exit()
+        expect(status == 0, "exit status %d after %s" % (status, key))
+
+
+@case
 def missing_level_file_gives_blank_level(t):
     """A level file that is not there: a fresh blank level 0 on the dark
     grey background, which counts as unsaved work."""

@@ -37,6 +37,9 @@ static void EditLevelText(const char *prompt, char *field, int maximum)
     EndChange();
     SetCaption();
     DrawGame();
+    // The name's field runs from x 1 to x 401, two columns into the
+    // foreground palette, which the board's redraw leaves as it is.
+    DrawMenu(&M_Fg);
 }
 
 // The time limit is stored as atoi gives it: letters give 0, "-5" gives a
@@ -95,6 +98,7 @@ static void SaveLevelFile()
         DrawMsg("Aborted...");
     }
     DrawGame();
+    DrawMenu(&M_Fg); // the file name's field reaches into the palette too
 }
 
 // Runs command c of the command bar (1 "Name|" .. 7 "Save|") to its end and

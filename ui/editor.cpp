@@ -190,7 +190,9 @@ void Edit()
 
         if ((Up && Level <= 98) || (Down && Level > 0))
         {
-            EndStroke(); // a stroke belongs to the level it began on
+            // A stroke or a rectangle belongs to the level it began on.
+            EndStroke();
+            ResetEditTools();
         }
         if (Up && Level <= 98)
         {

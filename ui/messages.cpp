@@ -37,6 +37,9 @@ static void EditMessage(int index)
     GetString(Lvl[Level].Msg[index], MESSAGE_MAX, 1, 195);
     EndChange();
     DrawGame();
+    // The field runs from x 1 to x 401, two columns into the foreground
+    // palette, which the board's redraw leaves as it is.
+    DrawMenu(&M_Fg);
     DrawMessages();
 }
 

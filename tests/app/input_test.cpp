@@ -187,3 +187,45 @@ TEST_F(Filter, CloseRequestIsCountedAndKept)
     EXPECT_EQ(Quit, 2);
     EXPECT_EQ(CloseRequests, 1u);
 }
+
+// Hands a press and its release to the filter at the first pump of a wait,
+// as the library does when both arrived during the sleep (a tap on a touch
+// pad gives both at once).
+static int PumpsSeen = 0;
+static SDL_Event PumpPress, PumpRelease;
+static void PressAndReleaseAtFirstPump()
+{
+    if (PumpsSeen++ == 0)
+    {
+        E_FILTER(&PumpPress);
+        E_FILTER(&PumpRelease);
+    }
+}
+
+// Input taken while a loop waits belongs to the poll that ends the wait:
+// that poll sees the button or key held, the next one sees it up.
+TEST_F(Filter, AQuickPressDuringTheWaitIsSeenByThePoll)
+{
+    for (int key = 0; key < 2; key++)
+    {
+        ResetInput();
+        memset(&PumpPress, 0, sizeof PumpPress);
+        PumpRelease = PumpPress;
+        PumpPress.type = key ? SDL_KEYDOWN : SDL_MOUSEBUTTONDOWN;
+        PumpRelease.type = key ? SDL_KEYUP : SDL_MOUSEBUTTONUP;
+        PumpPress.button.button = PumpRelease.button.button = SDL_BUTTON_LEFT;
+        if (key)
+        {
+            PumpPress.key.keysym.sym = PumpRelease.key.keysym.sym = SDLK_UP;
+        }
+        DelayHook = nullptr; // the real wait, which pumps
+        PumpHook = PressAndReleaseAtFirstPump;
+        PumpsSeen = 0;
+        WaitInput(200);
+        PumpHook = nullptr;
+        PollInput();
+        EXPECT_EQ(key ? Up : MB, 1) << (key ? "key" : "button");
+        PollInput();
+        EXPECT_EQ(key ? Up : MB, 0) << (key ? "key" : "button");
+    }
+}

@@ -124,6 +124,39 @@ TEST_F(Commands, TimeLimit)
     }
 }
 
+// A field of 50 characters reaches x 401, past the board into the
+// foreground palette, where the board's redraw does not reach: the column
+// is whole again when the command is done, whether the entry was accepted
+// or cancelled.
+TEST_F(Commands, AWideFieldLeavesThePaletteWhole)
+{
+    struct
+    {
+        int command;
+        int clickItem; // message bar item clicked first, or -1
+        const char *keys;
+    } cases[] = {
+        {1, -1, "\r"}, {1, -1, "\x1b"}, {7, -1, "\x1b"}, {5, 3, "x\r\x1b"},
+    };
+    for (const auto &c : cases)
+    {
+        ResetInput();
+        ScriptClear();
+        DrawMenu(&M_Fg);
+        if (c.clickItem >= 0)
+        {
+            ScriptMove(2 + 24 * c.clickItem + 12, 405);
+            ScriptButton(SDL_BUTTON_LEFT, 1);
+            ScriptNext();
+            ScriptButton(SDL_BUTTON_LEFT, 0);
+        }
+        Run(c.command, c.keys);
+        // Empty slots of the column, in its own grey, around the field's rows.
+        EXPECT_EQ(CountPixels(screen, 400, 190, 418, 210, 64, 64, 64), 19 * 21)
+            << c.command << " " << c.keys;
+    }
+}
+
 // A number outside 0..99 keeps the current level and says so; the same
 // number or a cancel makes the same level current again.
 TEST_F(Commands, GoTo)

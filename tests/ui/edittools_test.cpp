@@ -263,3 +263,33 @@ TEST_F(EditTools, YesCountsWithCtrlStillHeld)
     Run();
     EXPECT_EQ(SeenCount, 0) << "Ctrl+c, then y with Ctrl held, ends the editor";
 }
+
+TEST_F(EditTools, ARectangleDoesNotFollowALevelChange)
+{
+    ActivationReset(&Lvl[1], 1);
+    Lvl[1].Defined = 1;
+    MarkSaved();
+    ScriptKey(SDLK_LCTRL, 0, 1);
+    ScriptNext();
+    ScriptMove(45, 45);
+    ScriptButton(SDL_BUTTON_LEFT, 1);
+    ScriptNext();
+    ScriptMove(105, 85);
+    ScriptNext();
+    ScriptTap(SDLK_UP, 0);
+    ScriptNext(2);
+    ScriptButton(SDL_BUTTON_LEFT, 0);
+    ScriptNext();
+    ScriptKey(SDLK_LCTRL, 0, 0);
+    ScriptNext();
+    Run();
+    EXPECT_EQ(Level, 1);
+    EXPECT_EQ(CountWallOnIce(), 0);
+    for (int x = 0; x < 20; x++)
+    {
+        for (int y = 0; y < 20; y++)
+        {
+            EXPECT_NE(Lvl[1].Cells[x][y].FgSprite, 'X') << x << "," << y;
+        }
+    }
+}
