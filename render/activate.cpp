@@ -76,6 +76,9 @@ static void TakeBackgroundSurface(LvlRec *rec)
         {
             rec->BgSurf = other.BgSurf;
             other.BgSurf = nullptr;
+            // Blank, as a surface made for this level starts: see-through
+            // tiles must not show the level that had it before.
+            SDL_FillRect(rec->BgSurf, nullptr, 0);
             return;
         }
     }

@@ -163,6 +163,39 @@ TEST_F(Activate, OneSurfaceServesEveryLevel)
     EXPECT_EQ(CountPixels(made, 0, 0, 399, 399, 10, 90, 10), 400 * 400 - 7 * 9);
 }
 
+// The surface passed on from another level must not show through a
+// background whose tiles are see-through: a level looks the same whichever
+// level was shown before it, as on a surface made for it alone.
+TEST_F(Activate, PassedSurfaceKeepsNothingOfTheLevelBefore)
+{
+    // A 4x4 true-colour image with its alpha at 0 everywhere.
+    std::string clear = std::string(dir) + "/clear.tga";
+    FILE *f = fopen(clear.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 32, 0x28};
+    fwrite(header, 1, sizeof header, f);
+    const unsigned char pixel[4] = {0, 0, 255, 0};
+    for (int i = 0; i < 16; i++)
+    {
+        fwrite(pixel, 1, sizeof pixel, f);
+    }
+    fclose(f);
+    std::string tile = WriteTile(64, 48);
+    Lvl[1].Defined = 1;
+    CopyText(Lvl[1].Background, sizeof Lvl[1].Background, tile.c_str());
+    Lvl[2].Defined = 1;
+    CopyText(Lvl[2].Background, sizeof Lvl[2].Background, clear.c_str());
+
+    SetLevel(2);
+    ASSERT_NE(Lvl[2].BgSurf, nullptr);
+    EXPECT_EQ(CountPixels(Lvl[2].BgSurf, 0, 0, 399, 399, 0, 0, 0), 400 * 400) << "alone";
+    SetLevel(1);
+    SetLevel(2);
+    ASSERT_NE(Lvl[2].BgSurf, nullptr);
+    EXPECT_EQ(CountPixels(Lvl[2].BgSurf, 0, 0, 399, 399, 0, 0, 0), 400 * 400)
+        << "after another level";
+}
+
 // Values outside the set are ignored and leave the current level.
 TEST_F(Activate, LevelOutsideTheSetIsIgnored)
 {
