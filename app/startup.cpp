@@ -116,6 +116,24 @@ static void PrintHelp(const char *program)
     PrintToolHelp();
 }
 
+// The level file named with -l. The editor reads it after entering its
+// data directory, so when that is not the starting folder, a relative name
+// is made absolute here, where the user typed it. Returns 0 when the name
+// does not fit.
+static int LevelFileName(const char *arg, char *out, size_t size)
+{
+    if (arg[0] == '/' || strcmp(SHARE_DIR, ".") == 0)
+    {
+        return CopyText(out, size, arg);
+    }
+    char cwd[LFILE_SIZE];
+    if (!getcwd(cwd, sizeof cwd))
+    {
+        return 0;
+    }
+    return FormatText(out, size, "%s/%s", cwd, arg);
+}
+
 int ParseCommandLine(int argc, char **argv, int *status)
 {
     for (int i = 1; i < argc; i++)
@@ -147,8 +165,8 @@ int ParseCommandLine(int argc, char **argv, int *status)
             }
             // A longer name would be cut to another file's name: refuse it,
             // and leave LFile as it was.
-            const char *name = argv[++i];
-            if (strlen(name) >= sizeof LFile)
+            char name[LFILE_SIZE];
+            if (!LevelFileName(argv[++i], name, sizeof name))
             {
                 fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0],
                         LFILE_SIZE - 1);

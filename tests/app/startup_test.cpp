@@ -1,6 +1,7 @@
 // Start-up without a display: the settings file, which settings file is
 // read, and what the command line does to the settings.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -226,4 +227,41 @@ TEST_F(Startup, CommandLine)
         EXPECT_EQ(FULLSCR, c.fullscr) << shown;
         EXPECT_EQ(LFile, c.lfile) << shown;
     }
+}
+
+// With the data directory elsewhere, a relative -l name is the user's, in
+// the folder the editor was started in, not one inside the data directory.
+TEST_F(Startup, RelativeLevelFileWithDataElsewhere)
+{
+    char cwd[LFILE_SIZE];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    SHARE_DIR = "/usr/share/games/ostrel";
+    struct
+    {
+        const char *arg;
+        int goOn;
+        std::string lfile;
+    } cases[] = {
+        {"mine.lvl", 1, std::string(cwd) + "/mine.lvl"},
+        {"/tmp/abs.lvl", 1, "/tmp/abs.lvl"},
+        {"x", 1, std::string(cwd) + "/x"},
+    };
+    for (const auto &c : cases)
+    {
+        char *argv[] = {(char *)"ostrel", (char *)"-l", (char *)c.arg, nullptr};
+        CopyText(LFile, sizeof LFile, "start.lvl");
+        int status = 99;
+        EXPECT_EQ(ParseCommandLine(3, argv, &status), c.goOn) << c.arg;
+        EXPECT_EQ(LFile, c.lfile) << c.arg;
+    }
+    // A name that fits alone but not behind the folder is refused.
+    std::string nearly(LFILE_SIZE - 2, 'n');
+    char *argv[] = {(char *)"ostrel", (char *)"-l", (char *)nearly.c_str(), nullptr};
+    CopyText(LFile, sizeof LFile, "start.lvl");
+    int status = 0;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ParseCommandLine(3, argv, &status), 0);
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(status, 0);
+    EXPECT_STREQ(LFile, "start.lvl");
 }
