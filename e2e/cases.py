@@ -309,6 +309,25 @@ def name_takes_q_and_escape_cancels(t):
 
 
 @case
+def quick_taps_are_seen(t):
+    """Keys tapped with no time between press and release, as xdotool
+    sends them with --delay 0: an Escape still cancels an entry, and two
+    quick Up taps still move two levels."""
+    ed = start_ours(t)
+    board = ed.screenshot("board before the name")
+    run_command(ed, NAME)
+    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50))
+    ed.xdo("key", "--delay", "0", "x")
+    ed.wait_for("x typed", L.prompt(t, "Enter level name:", "Test yardx", 50))
+    ed.xdo("key", "--delay", "0", "Escape")
+    ed.wait_for("board without the prompt", L.no_prompt(board))
+    ed.wait_caption("Ostrel: Test yard")
+    ed.xdo("key", "--delay", "0", "Up", "Up")
+    ed.wait_for("level 2", L.level_number(t, 2))
+    expect(ed.running(), "the editor ended on quick taps")
+
+
+@case
 def password_shows_in_brackets(t):
     ed = start_ours(t)
     run_command(ed, PASSWORD)
