@@ -184,6 +184,22 @@ static int IsRelease(const SDL_Event *e)
     return e->type == SDL_KEYUP || e->type == SDL_MOUSEBUTTONUP;
 }
 
+// A press or release after a press that no pass has seen yet would hide it.
+static int MustWaitForAPass(const SDL_Event *e)
+{
+    return PressInPoll && (IsPress(e) || IsRelease(e));
+}
+
+// Applies an event, noting a press so that what follows it waits.
+static void Take(const SDL_Event *e)
+{
+    ApplyInput(e);
+    if (IsPress(e))
+    {
+        PressInPoll = 1;
+    }
+}
+
 // Holds an event back for a later poll. A motion after a held motion only
 // moves the pointer further, so the two become one; when the queue is full
 // the oldest event is applied at once rather than lost.
@@ -215,15 +231,11 @@ static void ReleaseHeld()
     while (HeldCount > 0)
     {
         const SDL_Event *e = &Held[HeldHead];
-        if (PressInPoll && (IsPress(e) || IsRelease(e)))
+        if (MustWaitForAPass(e))
         {
             return;
         }
-        ApplyInput(e);
-        if (IsPress(e))
-        {
-            PressInPoll = 1;
-        }
+        Take(e);
         HeldHead = (HeldHead + 1) % HELD_SIZE;
         HeldCount--;
     }
@@ -252,17 +264,13 @@ static void TakeInput(const SDL_Event *e)
 {
     OpenPeriod();
     InputSeen++;
-    int mustWait = HeldCount > 0 || (PressInPoll && (IsPress(e) || IsRelease(e)));
-    if (mustWait)
+    // Behind held events it waits its turn, whatever it is.
+    if (HeldCount > 0 || MustWaitForAPass(e))
     {
         HoldBack(e);
         return;
     }
-    ApplyInput(e);
-    if (IsPress(e))
-    {
-        PressInPoll = 1;
-    }
+    Take(e);
 }
 
 int E_FILTER(const SDL_Event *e)

@@ -88,11 +88,7 @@ void SelectBgImg()
     int sel = list.Sel;
 
     // The whole run is one change: it counts only when the background that
-    // stays differs from the one at the start. Coming back to the starting
-    // name also brings back its bytes past the terminator, which shorter
-    // and longer names on the way overwrote.
-    char before[BACKGROUND_SIZE];
-    memcpy(before, rec->Background, sizeof before);
+    // stays differs from the one at the start.
     BeginChange(Level);
     while (!Fire && !Quit)
     {
@@ -117,10 +113,6 @@ void SelectBgImg()
         {
             sel++;
         }
-    }
-    if (strncmp(before, rec->Background, sizeof before) == 0)
-    {
-        memcpy(rec->Background, before, sizeof before);
     }
     EndChange();
     DrawGame();

@@ -124,9 +124,7 @@ int GetString(char *text, int maximum, int x, int y)
     }
     TypingText = 0;
 
-    // Retyping the same text leaves the buffer as it was, too: a level
-    // whose text did not change is not a changed level.
-    if (Quit || strcmp(text, saved) == 0)
+    if (Quit)
     {
         memcpy(text, saved, span);
     }
