@@ -322,7 +322,10 @@ def quick_taps_are_seen(t):
     ed.xdo("key", "--delay", "0", "Escape")
     ed.wait_for("board without the prompt", L.no_prompt(board))
     ed.wait_caption("Ostrel: Test yard")
-    ed.xdo("key", "--delay", "0", "Up", "Up")
+    # Between the two taps a fast double tap's 50 ms: the library takes a
+    # release followed within 2 ms by a press of the same key for the
+    # keyboard's own auto-repeat and drops both, as it should.
+    ed.xdo("key", "--delay", "0", "Up", "sleep", "0.05", "key", "--delay", "0", "Up")
     ed.wait_for("level 2", L.level_number(t, 2))
     expect(ed.running(), "the editor ended on quick taps")
 
