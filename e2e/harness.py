@@ -26,6 +26,7 @@ import screen
 
 HOLD_SECONDS = 0.1  # how long a person holds a mouse button for a click
 KEY_HOLD_SECONDS = 0.08
+KEY_GAP_SECONDS = 0.03
 PARKED = (700, 600)  # a pointer position outside the editor's window
 POLL_SECONDS = 0.05
 
@@ -288,6 +289,10 @@ class Editor:
             self.xdo("keydown", name)
             time.sleep(KEY_HOLD_SECONDS)
             self.xdo("keyup", name)
+            # A release and a press of the same key in one millisecond look
+            # like the keyboard's auto-repeat to the library, which drops
+            # both: a person leaves a gap between two taps.
+            time.sleep(KEY_GAP_SECONDS)
 
     def key_down(self, name):
         if self.pointer is None:
