@@ -289,7 +289,7 @@ class Editor:
             self.xdo("keydown", name)
             time.sleep(KEY_HOLD_SECONDS)
             self.xdo("keyup", name)
-            # A release and a press of the same key in one millisecond look
+            # A release and a press of the same key within 2 ms look
             # like the keyboard's auto-repeat to the library, which drops
             # both: a person leaves a gap between two taps.
             time.sleep(KEY_GAP_SECONDS)
