@@ -3,7 +3,7 @@
 # once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+jobs=${OSTREL_JOBS:-$(nproc)}
 bash "$top/tools/setup.sh"
 
 run_suite() {
