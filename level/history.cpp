@@ -99,6 +99,21 @@ static void ClearTextTails(LvlRec *rec)
     }
 }
 
+// Every state a change leaves goes into the recovery journal; once undo
+// has brought the set back to what the file holds there is nothing to
+// recover, and the journal goes.
+static void NoteInJournal(int index)
+{
+    if (Unsaved)
+    {
+        JournalNoteLevel(index);
+    }
+    else
+    {
+        JournalRemove();
+    }
+}
+
 static void FreeStep(HistoryStep *s)
 {
     free(s->Changes);
@@ -171,6 +186,7 @@ int EndChange()
         // No memory for the step: the change stands, it just cannot be undone.
         Untracked = 1;
         RecomputeUnsaved();
+        NoteInJournal(index);
         return 0;
     }
     LevelHistory *h = &History[index];
@@ -193,6 +209,7 @@ int EndChange()
     s->Id = NextId++;
     h->Pos = h->Count;
     RecomputeUnsaved();
+    NoteInJournal(index);
     return 1;
 }
 
@@ -214,6 +231,7 @@ int Undo(int index)
     LevelHistory *h = &History[index];
     ApplyStep(index, StepAt(h, --h->Pos), 0);
     RecomputeUnsaved();
+    NoteInJournal(index);
     return 1;
 }
 
@@ -226,6 +244,7 @@ int Redo(int index)
     LevelHistory *h = &History[index];
     ApplyStep(index, StepAt(h, h->Pos++), 1);
     RecomputeUnsaved();
+    NoteInJournal(index);
     return 1;
 }
 

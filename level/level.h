@@ -5,6 +5,7 @@
 // so the level code and its tests build and run without SDL.
 #pragma once
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -168,3 +169,86 @@ void MarkSaved();
 
 // Forgets every history (a new set was read).
 void ClearHistory();
+
+/*==== journal.cpp: the recovery journal of the level file ====*/
+
+constexpr int JOURNAL_PATH_SIZE = 4096;
+
+// What JournalOpen found.
+constexpr int JOURNAL_READY = 1;     // the journal is kept from the next change on
+constexpr int JOURNAL_NO_HOME = 0;   // no usable per-user folder: no journal
+constexpr int JOURNAL_ELSEWHERE = 2; // another editor holds this file's journal
+
+extern int JournalOn;                       // 1 while changes go into a journal
+extern volatile sig_atomic_t JournalCrashed; // set by a crash signal: write nothing more
+
+// The 64-bit FNV-1a key of a text; names per-user files after a path.
+uint64_t PathKey(const char *text);
+
+// The absolute path of a file, its links resolved; for a file that does not
+// exist yet, of its folder and then its name. Returns 0 when that fails.
+int AbsolutePath(const char *path, char *out, size_t size);
+
+// folder/NAME-KEY + suffix: NAME is the file's own name (letters, digits and
+// ". _ -" kept, the rest as "_"), KEY the hex key of its absolute path.
+// Returns 0 when the name does not fit.
+int UserFileName(const char *absolute, const char *folder, const char *suffix, char *out,
+                 size_t size);
+
+// Makes a folder only its owner may enter (mode 0700), or narrows one of
+// ours to that. Returns 0 when there is no such folder afterwards.
+int MakePrivateFolder(const char *path);
+
+// The CRC-32 (as zlib computes it) of len bytes.
+uint32_t JournalCrc(const void *data, size_t len);
+
+// Takes the journal of levelFile in gameHome/recovery (made when missing)
+// and its lock, and starts the writer. Returns JOURNAL_READY, or
+// JOURNAL_NO_HOME / JOURNAL_ELSEWHERE, after which no journal is kept.
+int JournalOpen(const char *gameHome, const char *levelFile);
+
+// 1 when a journal of the file is waiting to be restored (its set is read
+// in). A journal that cannot be read, or whose first record is torn, is
+// renamed aside with one line on stderr, and 0 is returned.
+int JournalFound();
+
+// Makes the set the journal's last whole state, its histories starting
+// there and the set unsaved. Returns the level that was current then.
+int JournalRestore();
+
+// Takes a change of level index (or of the whole set) into the journal; it
+// reaches the disk within a second. The first change of a journal writes
+// the whole set.
+void JournalNoteLevel(int index);
+void JournalNoteSet();
+
+// Writes and syncs what is pending now, and returns once it is on the disk.
+void JournalSync();
+
+// Removes the journal: the set is saved, or the user gave up its changes.
+void JournalRemove();
+
+// Stops the writer (after writing what is pending) and drops the lock. The
+// journal on disk stays.
+void JournalClose();
+
+// The journal's file name, once JournalOpen has built it.
+const char *JournalName();
+
+// Reads a journal file into set (the whole set of its first record, then
+// each record after it), stopping at the first torn or broken record.
+// Returns the number of records applied, or -1 when the file cannot be read
+// or its first record is torn. *level is the level current at the last one;
+// path receives the level file the journal belongs to.
+int ReadJournal(const char *file, LvlRec *set, int *level, char *path, size_t pathSize);
+
+/*==== backup.cpp: backups of replaced level files ====*/
+
+constexpr int BACKUP_KEEP = 5; // versions kept of each file
+
+// Keeps the bytes of levelFile, when it is a file that a save would
+// replace, in gameHome/backup (made when missing) under its name, path key
+// and the time; then drops all but the newest BACKUP_KEEP backups of it.
+// Returns 1 when there was nothing to keep or the copy is on the disk, 0
+// when it could not be made.
+int BackupLevelFile(const char *gameHome, const char *levelFile);
