@@ -108,6 +108,18 @@ extern void (*DelayHook)(Uint32 ms);
 // filter (it may feed events through E_FILTER). Null costs one test.
 extern void (*PumpHook)();
 
+/*==== signals.cpp: ending on a signal ====*/
+
+extern volatile sig_atomic_t EndSignal; // SIGTERM, SIGHUP or SIGINT arrived
+
+// Turns SIGTERM, SIGHUP and SIGINT into EndSignal, and makes a crash signal
+// stop the journal before the signal takes its course.
+void InstallSignalHandlers();
+
+// When an end signal arrived: closes a held stroke, puts the journal on
+// the disk and ends the program with status 0. Every poll calls it.
+void EndIfSignalled();
+
 /*==== cli.cpp: the command-line tools --check and --render ====*/
 
 constexpr int TOOL_NONE = 0;

@@ -301,6 +301,7 @@ int E_FILTER(const SDL_Event *e)
 
 void PollInput()
 {
+    EndIfSignalled();
     OpenPeriod();
     if (PollHook)
     {
@@ -365,7 +366,7 @@ void WaitInput(Uint32 ms)
         {
             PumpHook();
         }
-        if (HeldCount > 0 || InputSeen != SeenAtLastPoll)
+        if (HeldCount > 0 || InputSeen != SeenAtLastPoll || EndSignal)
         {
             return;
         }

@@ -1,6 +1,8 @@
 // Start-up: paths, the settings file, the command line, the video mode and
 // the shade layer, then the editing loop and shutdown.
+#include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL_image.h>
@@ -278,6 +280,8 @@ int RunEditor(int argc, char **argv)
         return 1;
     }
     atexit(SDL_Quit);
+    // After the library's own: SIGINT and SIGTERM end the editor, not ask.
+    InstallSignalHandlers();
     if (TextModeDriver())
     {
         // The text driver has switched the terminal to its own screen; give
@@ -307,11 +311,18 @@ int RunEditor(int argc, char **argv)
     SDL_EnableKeyRepeat(0, 0);
     SDL_EnableUNICODE(1);
     LoadSprites();
+    struct stat st;
+    if (stat(LFile, &st) != 0 && errno == ENOENT)
+    {
+        CopyText(StartStatus, sizeof StartStatus, "New file");
+    }
     LoadLevels(LFile);
+    StartJournal();
     CreateShadeLayer();
     FillMenus();
     FillTxtMenus();
     Edit();
+    JournalClose();
     SDL_Quit();
     return 0;
 }

@@ -177,8 +177,9 @@ def missing_level_file_gives_blank_level(t):
     ed = Editor(t, ["-l", "not-there.lvl"])
     ed.wait_for("a blank level 0", s.all_of(
         s.box(100, 100, 379, 379, L.GREY, what="blank board"),
-        L.level_number(t, 0), L.palettes_at_start(t), L.command_bar(t), L.status(t, "")))
-    ed.wait_caption("Ostrel: ")
+        L.level_number(t, 0), L.palettes_at_start(t), L.command_bar(t), L.status(t, "New file")))
+    # The fresh level counts as unsaved: the caption says so.
+    ed.wait_caption("*Ostrel: ")
     ed.key("q")
     ed.wait_for("the quit question", quit_prompt(t))
     ed.key("y")
@@ -296,7 +297,7 @@ def name_takes_q_and_escape_cancels(t):
     board = ed.screenshot("board before the name")
     run_command(ed, NAME)
     replace_entry(ed, t, "Enter level name:", "Test yard", "Quest quiz", 50)
-    ed.wait_caption("Ostrel: Quest quiz")
+    ed.wait_caption("*Ostrel: Quest quiz")
     ed.wait_for("board without the prompt", L.no_prompt(board))
     expect(ed.running(), "the editor ended while a name was typed")
 
@@ -305,7 +306,7 @@ def name_takes_q_and_escape_cancels(t):
     type_into(ed, t, "Enter level name:", "Quest quiz", "zzz", 50)
     ed.key("Escape")
     ed.wait_for("board without the prompt", L.no_prompt(board))
-    ed.wait_caption("Ostrel: Quest quiz")
+    ed.wait_caption("*Ostrel: Quest quiz")
 
 
 @case
@@ -335,7 +336,7 @@ def password_shows_in_brackets(t):
     ed = start_ours(t)
     run_command(ed, PASSWORD)
     replace_entry(ed, t, "Enter level password:", "", "abc123", 10)
-    ed.wait_caption("Ostrel: Test yard [abc123]")
+    ed.wait_caption("*Ostrel: Test yard [abc123]")
 
 
 @case
@@ -508,7 +509,7 @@ def save_writes_what_was_edited(t):
     replace_entry(ed, t, "Enter level name:", "Test yard", "Saved yard", 50)
     run_command(ed, PASSWORD)
     replace_entry(ed, t, "Enter level password:", "", "s3cret", 10)
-    ed.wait_caption("Ostrel: Saved yard [s3cret]")
+    ed.wait_caption("*Ostrel: Saved yard [s3cret]")
     run_command(ed, TIMER)
     replace_entry(ed, t, "Enter time limit (0-999 secs):", "0", "75", 3)
     ed.wait_for("time limit 075", L.time_limit(t, 75))
@@ -641,7 +642,7 @@ def quit_requests_inside_an_entry(t):
     ed.wait_for("the quit question", quit_prompt(t))
     ed.key("n")
     ed.wait_for("back to the board", L.no_prompt(board))
-    ed.wait_caption("Ostrel: Test yard")
+    ed.wait_caption("*Ostrel: Test yard")
     run_command(ed, NAME)
     ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50))
     ed.key("ctrl+c")

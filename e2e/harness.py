@@ -100,6 +100,7 @@ class Tools:
         self.font = font
         self.workdir = workdir
         self.runs = 0
+        self.editors_started = 0
         self.art_cache = {}
         self.started = []  # the editors of the case that runs now
         self.pointer = None  # where the server's pointer is, when known
@@ -139,12 +140,14 @@ class Editor:
     Keeps the screenshots it took, labelled, so that a failing case can
     leave them behind."""
 
-    def __init__(self, tools, args=(), files=None):
+    def __init__(self, tools, args=(), files=None, dirs=None):
         """Starts the editor with the arguments in a new data copy; files maps
-        names inside the data copy to the fixtures (or texts) put there first."""
+        names inside the data copy to the fixtures (or texts) put there first.
+        dirs, an earlier editor's (data, home), starts it there instead, as
+        the same user starting the editor again."""
         self.tools = tools
         self.x = tools.x
-        self.data, self.home = tools.new_dirs()
+        self.data, self.home = dirs if dirs else tools.new_dirs()
         for name, source in (files or {}).items():
             target = os.path.join(self.data, name)
             if isinstance(source, bytes):
@@ -155,7 +158,9 @@ class Editor:
         env = self.x.env()
         env["HOME"] = self.home
         self.park_pointer()
-        self.out = open(os.path.join(os.path.dirname(self.data), "editor.out"), "w+")
+        tools.editors_started += 1
+        self.out = open(os.path.join(os.path.dirname(self.data),
+                                     "editor%d.out" % tools.editors_started), "w+")
         self.proc = subprocess.Popen(wrapper() + [tools.ostrel] + list(args), cwd=self.data,
                                      env=env, stdout=self.out, stderr=subprocess.STDOUT,
                                      stdin=subprocess.DEVNULL)
@@ -185,7 +190,13 @@ class Editor:
             if self.proc.poll() is not None:
                 raise CheckFailed("the editor ended (status %d) before its window showed:\n%s"
                                   % (self.proc.returncode, self.output()))
-            ids = self.xdo("search", "--onlyvisible", "--name", "^Ostrel", check=False).split()
+            ids = self.xdo("search", "--onlyvisible", "--name", "^\\*?Ostrel",
+                           check=False).split()
+            # Another editor of the case may have its window open too (a
+            # window of one that ended may come back as this one's id).
+            others = {ed.window for ed in self.tools.started
+                      if ed is not self and ed.running()}
+            ids = [i for i in ids if i not in others]
             if ids:
                 return ids[0]
             time.sleep(POLL_SECONDS)
@@ -230,7 +241,7 @@ class Editor:
         # that the next search cannot find this one.
         deadline = time.monotonic() + 10 * slowdown()
         while self.window and time.monotonic() < deadline:
-            ids = self.xdo("search", "--name", "^Ostrel", check=False).split()
+            ids = self.xdo("search", "--name", "^\\*?Ostrel", check=False).split()
             if self.window not in ids:
                 break
             time.sleep(POLL_SECONDS)

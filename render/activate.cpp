@@ -17,6 +17,9 @@ constexpr int CAPTION_SIZE = 16 + NAME_SIZE + PASSWORD_SIZE + 8;
 
 // Window and icon title: the editor's name, the level's name and, when it
 // has one, its password in brackets.
+// The caption's text without its unsaved mark, as SetCaption made it last.
+static char CaptionText[CAPTION_SIZE];
+
 void SetCaption()
 {
     if (!ValidLevel(Level))
@@ -24,16 +27,31 @@ void SetCaption()
         return;
     }
     const LvlRec *rec = &Lvl[Level];
-    char caption[CAPTION_SIZE];
     if (rec->Password[0] != '\0')
     {
-        FormatText(caption, sizeof caption, "%s: %s [%s]", EDITOR_NAME, rec->Name, rec->Password);
+        FormatText(CaptionText, sizeof CaptionText, "%s: %s [%s]", EDITOR_NAME, rec->Name,
+                   rec->Password);
     }
     else
     {
-        FormatText(caption, sizeof caption, "%s: %s", EDITOR_NAME, rec->Name);
+        FormatText(CaptionText, sizeof CaptionText, "%s: %s", EDITOR_NAME, rec->Name);
     }
-    SDL_WM_SetCaption(caption, caption);
+    ShowUnsavedMark();
+}
+
+void ShowUnsavedMark()
+{
+    char caption[CAPTION_SIZE + 1];
+    FormatText(caption, sizeof caption, "%s%s", Unsaved ? "*" : "", CaptionText);
+    // Called on every pass of the editing loop: the window manager hears
+    // only of a caption that changed.
+    char *title = nullptr;
+    char *icon = nullptr;
+    SDL_WM_GetCaption(&title, &icon);
+    if (!title || strcmp(title, caption) != 0)
+    {
+        SDL_WM_SetCaption(caption, caption);
+    }
 }
 
 // Makes the record's 400x400 background surface in the display format.
@@ -133,6 +151,7 @@ void SetLevel(int level)
         rec->Defined = 1;
         // An entered level is part of the set that will be written.
         MarkUnsaved();
+        JournalNoteLevel(Level);
     }
     if (!rec->BgSurf)
     {

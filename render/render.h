@@ -51,8 +51,13 @@ void DrawGame();
 // leaves the current level as it is.
 void SetLevel(int level);
 
-// Sets the window caption from the current level's name and password.
+// Sets the window caption from the current level's name and password,
+// with a "*" in front while the set holds unsaved changes.
 void SetCaption();
+
+// Puts the "*" in front of the caption SetCaption made last, or takes it
+// away, as the set is unsaved or not. Changes nothing else.
+void ShowUnsavedMark();
 
 // Loads a background image from a plain file only (never a pipe, folder
 // or device named by a level file). Null when there is none.

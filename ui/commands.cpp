@@ -75,6 +75,17 @@ static void GoToLevel()
     DrawGame();
 }
 
+// The saved set needs no journal; from now on changes are journalled for
+// the file saved to, which may be another one than before.
+static void FollowSavedFile()
+{
+    JournalRemove();
+    if (strcmp(JournalFor, LFile) != 0)
+    {
+        StartJournal();
+    }
+}
+
 // LFile is edited in place: after a save it is the name saved to and the
 // default for the next one; after a cancel it holds its old text. The
 // writer leaves the old file whole when it fails.
@@ -83,9 +94,16 @@ static void SaveLevelFile()
     InputScr("Enter filename:");
     if (GetString(LFile, FILE_NAME_MAX, ENTRY_X, ENTRY_Y))
     {
+        // The file about to be replaced is kept first; without the copy the
+        // save still goes ahead, as it always has.
+        if (!BackupLevelFile(GAME_HOME, LFile))
+        {
+            fprintf(stderr, "%s: can't keep a backup of %s\n", EDITOR_NAME, LFile);
+        }
         if (Save(LFile))
         {
             MarkSaved();
+            FollowSavedFile();
             DrawMsg("Saved...");
         }
         else

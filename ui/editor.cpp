@@ -142,8 +142,9 @@ int ConfirmQuit()
     return 0;
 }
 
-// Runs the editor: makes level 0 current, draws the whole screen and runs
-// passes until a quit request is granted. Nothing is saved on the way out.
+// Runs the editor: makes level 0 current, draws the whole screen, offers a
+// waiting journal, and runs passes until a quit request is granted. Nothing
+// is saved on the way out.
 void Edit()
 {
     ResetEditTools();
@@ -152,7 +153,12 @@ void Edit()
     DrawMenu(&M_Fg);
     DrawMenu(&M_Bg);
     DrawTxtMenu(M_Txt);
-    DrawMsg("");
+    DrawMsg(StartStatus);
+    ShowUnsavedMark();
+    if (RestoreWaiting && !OfferRestore())
+    {
+        return;
+    }
 
     for (;;)
     {
@@ -207,9 +213,14 @@ void Edit()
             PauseMs(200);
         }
 
+        // The caption's "*" follows every change, undo and save.
+        ShowUnsavedMark();
+
         // Escape (Quit 1) means nothing here.
         if (Quit == 2 && (!Unsaved || ConfirmQuit()))
         {
+            // The changes are given up, or there are none: nothing to recover.
+            JournalRemove();
             return;
         }
     }

@@ -151,3 +151,21 @@ int ReadBgList(const char *path, const char *current, BgList *list);
 
 // Runs the background chooser for the current level with a live preview.
 void SelectBgImg();
+
+/*==== recovery.cpp: the restore question at start-up ====*/
+
+constexpr int STATUS_TEXT_SIZE = 32;
+
+extern char StartStatus[STATUS_TEXT_SIZE]; // what the status line says at start
+extern int RestoreWaiting;                 // 1 when a journal waits to be restored
+extern char JournalFor[JOURNAL_PATH_SIZE]; // the level file the journal is kept for
+
+// Takes the journal of LFile (see JournalOpen) and notes whether one waits
+// to be restored. Without a usable HOME it says so on stderr, once a run;
+// when another editor has the file open, the status line says so.
+void StartJournal();
+
+// Asks "Restore unsaved changes? (y/n)" over the first screen. y makes the
+// set the journal's state, n removes the journal. Returns 1 once answered;
+// 0 for a quit request, which leaves the journal for the next start.
+int OfferRestore();

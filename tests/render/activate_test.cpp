@@ -91,8 +91,32 @@ TEST_F(Activate, RecordNeverEnteredIsReset)
     ASSERT_NE(rec->BgSurf, nullptr);
     EXPECT_EQ(CountPixels(rec->BgSurf, 0, 0, 399, 399, 64, 64, 64), 400 * 400);
 
+    // The entered level is unsaved, which the caption shows.
     SetCaption();
-    EXPECT_EQ(Caption(), "Ostrel: Level 7 entered. [secret]");
+    EXPECT_EQ(Caption(), "*Ostrel: Level 7 entered. [secret]");
+}
+
+// The "*" comes with the first change and goes with a save, or with undo
+// back to the state the file holds.
+TEST_F(Activate, CaptionMarksUnsavedChanges)
+{
+    Lvl[0].Defined = 1;
+    CopyText(Lvl[0].Name, sizeof Lvl[0].Name, "Cellar");
+    MarkSaved();
+    SetLevel(0);
+    EXPECT_EQ(Caption(), "Ostrel: Cellar");
+    BeginChange(0);
+    Lvl[0].Deadline = 30;
+    EndChange();
+    SetCaption();
+    EXPECT_EQ(Caption(), "*Ostrel: Cellar");
+    ASSERT_TRUE(Undo(0));
+    SetCaption();
+    EXPECT_EQ(Caption(), "Ostrel: Cellar");
+    ASSERT_TRUE(Redo(0));
+    MarkSaved();
+    SetCaption();
+    EXPECT_EQ(Caption(), "Ostrel: Cellar");
 }
 
 // A defined level keeps everything, even with an empty name, and marks

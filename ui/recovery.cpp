@@ -1,0 +1,88 @@
+// Recovery at start-up: taking the level file's journal, the question
+// whether to take back the changes it kept from an editor that did not end
+// normally, and the status text the first screen shows.
+#include "app/app.h"
+#include "render/render.h"
+#include "ui/ui.h"
+
+static const char *const RESTORE_PROMPT = "Restore unsaved changes? (y/n)";
+
+/*==== Globals: set by start-up, read by the first screen ====*/
+
+char StartStatus[STATUS_TEXT_SIZE] = "";
+int RestoreWaiting = 0;
+char JournalFor[JOURNAL_PATH_SIZE] = "";
+
+void StartJournal()
+{
+    static int toldNoHome = 0;
+    CopyText(JournalFor, sizeof JournalFor, LFile);
+    RestoreWaiting = 0;
+    switch (JournalOpen(GAME_HOME, LFile))
+    {
+    case JOURNAL_READY:
+        RestoreWaiting = JournalFound();
+        break;
+    case JOURNAL_ELSEWHERE:
+        // The other editor keeps the journal; this one only edits.
+        CopyText(StartStatus, sizeof StartStatus, "Open elsewhere!");
+        DrawMsg(StartStatus);
+        break;
+    default:
+        if (!toldNoHome)
+        {
+            fprintf(stderr, "%s: no usable HOME folder, so no recovery journal is kept\n",
+                    EDITOR_NAME);
+            toldNoHome = 1;
+        }
+        break;
+    }
+}
+
+// Waits for y or n; other keys are not an answer, since a stray key must
+// neither throw the changes away nor take them back. Returns 'y', 'n', or 0
+// for a quit request (the window's close, q, Ctrl+c).
+static int WaitForYesOrNo()
+{
+    for (;;)
+    {
+        UC = 0;
+        LastKey = 0;
+        PollModal();
+        if (Quit == 2)
+        {
+            return 0;
+        }
+        if (LastKey == SDLK_y || LastKey == SDLK_n)
+        {
+            int answer = LastKey == SDLK_y ? 'y' : 'n';
+            UC = 0;
+            LastKey = 0;
+            return answer;
+        }
+    }
+}
+
+int OfferRestore()
+{
+    InputScr(RESTORE_PROMPT);
+    int answer = WaitForYesOrNo();
+    if (answer == 0)
+    {
+        return 0; // the journal stays for the next start
+    }
+    if (answer == 'y')
+    {
+        int level = JournalRestore();
+        ResetEditTools();
+        SetLevel(level);
+        DrawMsg("Restored...");
+    }
+    else
+    {
+        JournalRemove();
+    }
+    ShowUnsavedMark();
+    DrawGame();
+    return 1;
+}
