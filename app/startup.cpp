@@ -18,6 +18,8 @@
 const char *SHARE_DIR = OSTREL_SHARE_DIR;
 char GAME_HOME[PATH_SIZE] = "";
 char ConfFName[PATH_SIZE] = "";
+char EditorConfName[PATH_SIZE] = "";
+int CommandScale = -1;
 char LFile[LFILE_SIZE] = "./tavrik.lvl";
 Uint8 FULLSCR = 0;
 Uint8 Shades = 128;
@@ -79,19 +81,47 @@ void BuildPaths()
 {
     GAME_HOME[0] = '\0';
     ConfFName[0] = '\0';
+    EditorConfName[0] = '\0';
     const char *home = getenv("HOME");
     // Without a HOME that fits, there is no per-user file to look for.
     if (home && (!FormatText(GAME_HOME, sizeof GAME_HOME, "%s/.tavrik", home) ||
-                 !FormatText(ConfFName, sizeof ConfFName, "%s/tavrik.cfg", GAME_HOME)))
+                 !FormatText(ConfFName, sizeof ConfFName, "%s/tavrik.cfg", GAME_HOME) ||
+                 !FormatText(EditorConfName, sizeof EditorConfName, "%s/ostrel.cfg", GAME_HOME)))
     {
         GAME_HOME[0] = '\0';
         ConfFName[0] = '\0';
+        EditorConfName[0] = '\0';
     }
     FormatText(LFile, sizeof LFile, "%s/tavrik.lvl", SHARE_DIR);
 }
 
+Uint8 LoadEditorConfig(const char *path)
+{
+    FILE *f = fopen(path, "r");
+    if (!f)
+    {
+        return 0;
+    }
+    char line[255];
+    while (ReadTrimmedLine(f, line, sizeof line))
+    {
+        // A value the editor does not know leaves the scale as it was.
+        int scale = strncmp(line, "scale=", 6) == 0 ? ParseScale(line + 6) : -1;
+        if (scale >= 0)
+        {
+            Scale = scale;
+        }
+    }
+    fclose(f);
+    return 1;
+}
+
 void ReadSettings()
 {
+    if (EditorConfName[0])
+    {
+        LoadEditorConfig(EditorConfName);
+    }
     if (ConfFName[0] && LoadConfig(ConfFName))
     {
         return;
@@ -113,6 +143,7 @@ static void PrintHelp(const char *program)
     printf("   -l  <file>          Load level from <file>\n");
     printf("   -h, --help          Display this help screen\n");
     printf("   --version           Display version no.\n");
+    printf("   --scale <n|auto>    Enlarge the window n times (1 to 4), or to fit the desktop\n");
     PrintToolHelp();
 }
 
@@ -179,6 +210,18 @@ int ParseCommandLine(int argc, char **argv, int *status)
         {
             FULLSCR = FULLSCR == 0 ? 1 : 0;
         }
+        else if (strcmp(arg, "--scale") == 0)
+        {
+            CommandScale = i + 1 < argc ? ParseScale(argv[++i]) : -1;
+            if (CommandScale < 0)
+            {
+                fprintf(stderr, "%s: --scale takes a number from 1 to %d, or auto\n", argv[0],
+                        MAX_SCALE);
+                *status = 2;
+                return 0;
+            }
+            Scale = CommandScale;
+        }
         else if (strcmp(arg, "--version") == 0)
         {
             printf("%s ver. %s \n", EDITOR_NAME, EDITOR_VERSION);
@@ -193,19 +236,23 @@ int ParseCommandLine(int argc, char **argv, int *status)
 
 void VIDEO_INIT()
 {
+    // At a larger scale the window is that many times the picture's size.
     const SDL_VideoInfo *info = SDL_GetVideoInfo();
     BPP = info ? info->vfmt->BitsPerPixel : 0;
     // A palettised display loses the colour keys and alpha of the artwork.
     int depth = BPP < MIN_TRUE_COLOUR_BPP ? 32 : BPP;
     Uint32 flags = FULLSCR ? (SDL_FULLSCREEN | SDL_SRCALPHA)
                            : (SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
-    screen = SDL_SetVideoMode(WIDTH, HEIGHT, depth, flags);
-    if (!screen)
+    ResolveScale();
+    SDL_Surface *window = SDL_SetVideoMode(WIDTH * Scale, HEIGHT * Scale, depth, flags);
+    if (!window)
     {
-        fprintf(stderr, "Couldn't set %ix%i video mode: %s\n", WIDTH, HEIGHT, SDL_GetError());
+        fprintf(stderr, "Couldn't set %ix%i video mode: %s\n", WIDTH * Scale, HEIGHT * Scale,
+                SDL_GetError());
         exit(2);
     }
-    BPP = screen->format->BitsPerPixel;
+    BPP = window->format->BitsPerPixel;
+    OpenPicture(window);
 }
 
 void CreateShadeLayer()

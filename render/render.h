@@ -78,6 +78,7 @@ constexpr int SHEET_LABEL_CHARS = SHEET_BOARD / 8; // what fits of the label
 
 constexpr int EXPORT_ERROR_SIZE = 300;
 extern char ExportError[EXPORT_ERROR_SIZE]; // why the last export failed
+extern int ExportScale; // how many times a single level's picture is enlarged (--scale), 1..4
 
 // Writes the rectangle (x, y, w, h) of a surface as an 8-bit RGB PNG.
 // Returns 1 when the whole file was written; 0 otherwise (ExportError says
@@ -97,7 +98,7 @@ void SheetBoardAt(int n, int *x, int *y);
 SDL_Surface *DrawContactSheet();
 
 // Draws defined level n as the editor shows it and writes the board as a
-// PNG. Returns 1 on success, 0 with ExportError set.
+// PNG, ExportScale times its size. Returns 1 on success, 0 with ExportError set.
 int ExportLevel(int level, const char *path);
 
 // Writes the contact sheet of all defined levels as a PNG. Returns 1 on
