@@ -40,13 +40,15 @@ static void DrawField(const char *text, int length, int width, int x, int y)
     SDL_UpdateRect(screen, x, y, 8 * width, 10);
 }
 
-// A character goes into a text only when it is printable and fits one
-// byte: a code above 255 would be stored as a different character, and a
+// A character goes into a text only when it is printable ASCII: the level
+// reader trims bytes of 128 and over from a line's end and the built-in
+// font draws them as other signs, so what is typed would not read back as
+// typed; a code above 255 would be stored as a different character, and a
 // control code (Escape, Tab, Ctrl with a letter, Delete) has no place in a
-// level file.
+// level file. File names at the save prompt follow the same rule.
 static int Storable(Uint16 c)
 {
-    return c >= 32 && c <= 255 && c != 127;
+    return c >= 32 && c <= 126;
 }
 
 // Waits for a key that carries a character, or for a quit request (which

@@ -205,11 +205,13 @@ TEST_F(Commands, SaveWritesTheFileAndClearsTheMark)
     EXPECT_EQ(StatusPixels(250, 50, 50), 0);
 }
 
+// The file name entry takes printable ASCII only, as every entry does: the
+// typed \xe9 is dropped.
 TEST_F(Commands, SaveUnderATypedNameKeepsThatName)
 {
     std::string old = Dir + "/old.lvl";
     CopyText(LFile, sizeof LFile, old.c_str());
-    Run(7, "\b\b\b\b\b\b\bnew.lvl\r");
+    Run(7, "\b\b\b\b\b\b\bnew\xe9.lvl\r");
     std::string typed = Dir + "/new.lvl";
     EXPECT_STREQ(LFile, typed.c_str());
     EXPECT_NE(ReadFile(typed), "<missing>");
