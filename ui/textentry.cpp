@@ -29,13 +29,14 @@ void InputScr(const char *prompt)
     SDL_UpdateRect(screen, 0, 150, 400, 100);
 }
 
-// Redraws the field: its box, and the text, or its last 50 characters when
-// it is longer. There is no cursor.
+// Redraws the field: its box, and the text, or the last characters that fit
+// the field when it is longer (a limit of 5000 in the three-character field
+// shows "000"). There is no cursor.
 static void DrawField(const char *text, int length, int width, int x, int y)
 {
     boxRGBA(screen, (Sint16)x, (Sint16)y, (Sint16)(x + 8 * width), (Sint16)(y + 10), 100, 55, 55,
             255);
-    const char *shown = length > FIELD_CHARS ? text + (length - FIELD_CHARS) : text;
+    const char *shown = length > width ? text + (length - width) : text;
     stringRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), shown, 250, 250, 250, 255);
     SDL_UpdateRect(screen, x, y, 8 * width, 10);
 }
