@@ -240,21 +240,40 @@ int sgn(int v)
     return (v > 0) - (v < 0);
 }
 
-// SDL 1.2 falls back to a text-art driver without a display and fills the
-// terminal with escape codes; the editor needs a real picture.
-static int TextModeDriver()
+/*==== Video driver ====*/
+
+// The library's drivers that draw a real picture, in the library's own
+// order of trying. The text-art drivers (aalib, caca) and dummy are left
+// out; names this build of the library lacks simply fail to start.
+static const char *const PICTURE_DRIVERS[] = {"x11",      "dga",  "nanox", "qtopia",
+                                              "wscons",   "fbcon", "directfb", "ps2gs",
+                                              "ps3",      "ggi",  "svgalib"};
+
+// Starts the library's video. A driver that SDL_VIDEODRIVER names is used
+// as asked, text-art drivers too. Left to itself, without a display the
+// library falls back to a text-art driver, which writes its control codes
+// to the terminal (blanking its title, erasing its last line) before we
+// could refuse it; so each picture driver is asked for by name instead, in
+// the library's order. Returns 1 when video runs; 0 when the asked-for
+// driver failed (the library's error says why); -1 when no picture driver
+// could start.
+static int StartVideo()
 {
-    char name[32];
-    if (!SDL_VideoDriverName(name, sizeof name))
+    if (getenv("SDL_VIDEODRIVER"))
     {
-        return 0;
+        return SDL_Init(SDL_INIT_VIDEO) == 0 ? 1 : 0;
     }
-    if (strcmp(name, "aalib") != 0 && strcmp(name, "caca") != 0)
+    for (const char *name : PICTURE_DRIVERS)
     {
-        return 0;
+        setenv("SDL_VIDEODRIVER", name, 1);
+        int started = SDL_Init(SDL_INIT_VIDEO) == 0;
+        unsetenv("SDL_VIDEODRIVER");
+        if (started)
+        {
+            return 1;
+        }
     }
-    const char *asked = getenv("SDL_VIDEODRIVER");
-    return !(asked && strcmp(asked, name) == 0);
+    return -1;
 }
 
 /*==== The whole run ====*/
@@ -272,22 +291,20 @@ int RunEditor(int argc, char **argv)
     {
         return RunTool(argv[0]);
     }
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    int video = StartVideo();
+    if (video == 0)
     {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }
-    atexit(SDL_Quit);
-    if (TextModeDriver())
+    if (video < 0)
     {
-        // The text driver has switched the terminal to its own screen; give
-        // it back first, or the message vanishes with that screen.
-        SDL_Quit();
         fprintf(stderr, "%s needs a graphical display (no X display found); "
                         "run it under X, or headless with xvfb-run\n",
                 EDITOR_NAME);
         return 1;
     }
+    atexit(SDL_Quit);
     SDL_WM_SetCaption(EDITOR_NAME, EDITOR_NAME);
     char icon[PATH_SIZE];
     if (FormatText(icon, sizeof icon, "%s/img/icon.bmp", SHARE_DIR))
