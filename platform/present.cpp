@@ -11,7 +11,7 @@
 // its hit ranges in picture pixels.
 #include <cstdlib>
 
-#include "app/app.h"
+#include "platform/platform.h"
 
 /*==== Globals: Scale set at start-up; the rest by VIDEO_INIT ====*/
 
