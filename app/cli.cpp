@@ -194,9 +194,8 @@ static int RunRender(const char *program)
     LoadSprites();
     if (!LoadLevels(levels))
     {
-        fprintf(stderr, "%s: %s %s: %s\n", program,
-                LoadCut ? "cannot read to its end" : "cannot read", ToolFile,
-                OpenFailureText(LoadError));
+        fprintf(stderr, "%s: cannot read %s%s: %s\n", program, ToolFile,
+                LoadCut ? " to its end" : "", OpenFailureText(LoadError));
         return 1;
     }
     CreateShadeLayer();
