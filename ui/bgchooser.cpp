@@ -10,7 +10,7 @@
 
 #include <SDL_gfxPrimitives.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
