@@ -6,7 +6,7 @@
 #include <SDL_gfxPrimitives.h>
 #include <SDL_image.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 
 constexpr int BG_SIZE = 400; // the background covers the whole board

@@ -8,7 +8,7 @@
 // marks the set unsaved only when a field really changed.
 #include <cstdlib>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 

@@ -6,7 +6,7 @@
 // keys, Shift and the mouse buttons to the cell under the pointer, runs a
 // clicked command and switches levels on Up and Down. A quit request with
 // unsaved changes asks first.
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 

@@ -9,7 +9,7 @@
 // board afterwards, which removes the box and the field.
 #include <SDL_gfxPrimitives.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "ui/ui.h"
 
 // The longest text any caller hands in: LFile and Background hold 255
