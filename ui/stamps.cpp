@@ -8,7 +8,7 @@
 // only asks for a redraw when the pointer's cell (or the stamp) changed.
 #include <SDL_gfxPrimitives.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
@@ -23,7 +23,7 @@ static int CapX0, CapY0;      // the cell where it was pressed
 static int CapX1, CapY1;      // the cell the pointer is over now (cut at the edge)
 
 static int CutArmed = 0; // Delete may still clear what was captured
-static int CutLevel;     // the level it was captured from
+static int CutLevel;     // the level it was captured from; only there does Delete cut
 static int CutX0, CutY0, CutX1, CutY1;
 static LvlRec CutBefore; // that level as it was right after the capture
 
@@ -288,10 +288,28 @@ int OperCapture()
 
 /*==== The keys of a stamp ====*/
 
-// Delete right after a capture: the captured cells become blank, as one step.
+// 1 when the level's content is what it was right after the capture. The
+// background surface is activation's and moves from level to level.
+static int UnchangedSinceCapture()
+{
+    static LvlRec now;
+    memcpy(&now, &Lvl[CutLevel], sizeof now);
+    now.BgSurf = CutBefore.BgSurf;
+    now.Defined = CutBefore.Defined;
+    return memcmp(&now, &CutBefore, sizeof now) == 0;
+}
+
+// Delete right after a capture: the captured cells become blank, as one
+// step. Painting the stamp into other levels first does not count: the
+// level it came from has not changed, so capture, paint elsewhere, Delete
+// moves a region as well.
 static void CutCaptured()
 {
-    if (!CutArmed || CutLevel != Level || memcmp(&CutBefore, &Lvl[Level], sizeof CutBefore) != 0)
+    if (!CutArmed || CutLevel != Level)
+    {
+        return;
+    }
+    if (!UnchangedSinceCapture())
     {
         CutArmed = 0;
         return;
@@ -311,11 +329,6 @@ static void CutCaptured()
 
 void OperStampKeys()
 {
-    // A cut is offered only until something else happens to the level.
-    if (CutArmed && CutLevel != Level)
-    {
-        CutArmed = 0;
-    }
     if (LastKey == SDLK_ESCAPE && CaptureActive)
     {
         CaptureActive = 0; // the drag is dropped; the release then does nothing

@@ -556,6 +556,20 @@ TEST_F(Stamps, DeleteRightAfterACaptureCuts)
     EXPECT_EQ(memcmp(Lvl[0].Cells, Original.Cells, sizeof Original.Cells), 0);
     EXPECT_EQ(Unsaved, 0);
 
+    // Painted into another level first: the level it came from is unchanged,
+    // so Delete back there still cuts.
+    SetUp();
+    Capture(2, 2, 3, 3);
+    Key(SDLK_UP, 0);
+    ClickAt(10, 10);
+    Key(SDLK_DOWN, 0);
+    ScriptMove(Px(15), Py(15));
+    Key(SDLK_DELETE, 127);
+    Run();
+    EXPECT_EQ(Level, 0);
+    EXPECT_TRUE(SameCell(Lvl[0].Cells[2][2], blank));
+    EXPECT_TRUE(SameCell(Lvl[1].Cells[11][11], Original.Cells[3][3]));
+
     // Another edit between capture and Delete: no cut.
     SetUp();
     Capture(2, 2, 3, 3);
