@@ -16,6 +16,7 @@ static int StrokeOpen = 0;      // a left-button stroke's change is open
 static int RectActive = 0;      // a rectangle is being dragged
 static int RectX0, RectY0;      // the cell where the drag began
 static int RectX1, RectY1;      // the cell the pointer is over now
+static int PressSpent = 0;      // the held press closed its rectangle early
 
 static int ClampCell(int pixel)
 {
@@ -27,6 +28,7 @@ void ResetEditTools()
 {
     StrokeOpen = 0;
     RectActive = 0;
+    PressSpent = 0;
 }
 
 void BeginPassChange()
@@ -220,8 +222,35 @@ int RectDragActive()
     return RectActive;
 }
 
+// Fills the rectangle being dragged as one step and ends the drag. With
+// both palettes kept nothing paints, and the status line says so.
+static void FinishRect(const MenuItem *fg, const MenuItem *bg)
+{
+    RectActive = 0;
+    if (NothingPaints())
+    {
+        DrawMsg(BOTH_KEPT);
+        DrawGame();
+        return;
+    }
+    BeginChange(Level);
+    FillRect(RectX0, RectY0, RectX1, RectY1, fg, bg);
+    EndChange();
+    DrawGame();
+}
+
 int OperRectFill(const MenuItem *fg, const MenuItem *bg)
 {
+    if (PressSpent)
+    {
+        // The press filled its rectangle already: it takes the pointer
+        // until its release, so dragging on does not paint.
+        if (MB == 1)
+        {
+            return 1;
+        }
+        PressSpent = 0;
+    }
     if (!RectActive)
     {
         int fresh = MB == 1 && MBlock == 0 && !StrokeOpen;
@@ -251,18 +280,18 @@ int OperRectFill(const MenuItem *fg, const MenuItem *bg)
         }
         return 1;
     }
-    RectActive = 0;
-    if (NothingPaints())
-    {
-        DrawMsg(BOTH_KEPT);
-        DrawGame();
-        return 1;
-    }
-    BeginChange(Level);
-    FillRect(RectX0, RectY0, RectX1, RectY1, fg, bg);
-    EndChange();
-    DrawGame();
+    FinishRect(fg, bg);
     return 1;
+}
+
+void CloseOpenEdits(const MenuItem *fg, const MenuItem *bg)
+{
+    if (RectActive)
+    {
+        FinishRect(fg, bg);
+        PressSpent = MB == 1;
+    }
+    EndStroke();
 }
 
 void UndoOrRedo(int undo)

@@ -21,6 +21,7 @@ StampRec Stamp;
 static int CaptureActive = 0; // a right-button press over the board is held
 static int CapX0, CapY0;      // the cell where it was pressed
 static int CapX1, CapY1;      // the cell the pointer is over now (cut at the edge)
+static int CapLevel;          // the level it began on; a capture belongs to it
 
 static int CutArmed = 0; // Delete may still clear what was captured
 static int CutLevel;     // the level it was captured from; only there does Delete cut
@@ -253,10 +254,16 @@ int OperCapture()
             return 0;
         }
         CaptureActive = 1;
+        CapLevel = Level;
         CapX0 = CapX1 = MX / CELL_PX;
         CapY0 = CapY1 = MY / CELL_PX;
         MBlock = 1;
         return 1;
+    }
+    if (CapLevel != Level)
+    {
+        CaptureActive = 0; // the level changed under the drag: it is dropped
+        return 0;
     }
     // Past the board's edge the rectangle stops at the edge.
     int x = ClampToBoard(MX);
