@@ -1,8 +1,8 @@
-// Start-up: paths, the settings file, the command line, the video mode and
-// the shade layer, then the editing loop and shutdown.
+// Start-up: paths, the settings file and the command line, then the
+// editing loop and shutdown.
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SDL_image.h>
@@ -11,26 +11,9 @@
 #include "render/render.h"
 #include "ui/ui.h"
 
-#ifndef OSTREL_SHARE_DIR
-#define OSTREL_SHARE_DIR "."
-#endif
+/*==== Globals: set by the command line ====*/
 
-/*==== Globals: set once at start-up; WIDTH, HEIGHT, BPP and screen on resize ====*/
-
-const char *SHARE_DIR = OSTREL_SHARE_DIR;
-char GAME_HOME[PATH_SIZE] = "";
-char ConfFName[PATH_SIZE] = "";
-char LFile[LFILE_SIZE] = "./tavrik.lvl";
-Uint8 FULLSCR = 0;
-Uint8 Shades = 128;
-Uint8 BPP = 8;
-int WIDTH = 440;
-int HEIGHT = 410;
-SDL_Surface *screen = nullptr;
-SDL_Surface *Sh = nullptr;
-
-// The lowest depth at which colour keys and per-surface alpha survive.
-constexpr int MIN_TRUE_COLOUR_BPP = 15;
+int CommandScale = -1;
 
 /*==== Settings file ====*/
 
@@ -59,9 +42,16 @@ static void ApplySetting(const char *line)
 
 Uint8 LoadConfig(const char *path)
 {
-    FILE *f = fopen(path, "r");
+    int why = 0;
+    FILE *f = OpenPlainFile(path, &why);
     if (!f)
     {
+        // A folder, device or pipe is said once; a missing or unreadable
+        // file is the usual reason to read the fallback, in silence.
+        if (why == EISDIR || why == NOT_PLAIN_FILE)
+        {
+            fprintf(stderr, "%s: %s, not read\n", path, OpenFailureText(why));
+        }
         return 0;
     }
     char line[255];
@@ -81,19 +71,52 @@ void BuildPaths()
 {
     GAME_HOME[0] = '\0';
     ConfFName[0] = '\0';
+    EditorConfName[0] = '\0';
     const char *home = getenv("HOME");
     // Without a HOME that fits, there is no per-user file to look for.
     if (home && (!FormatText(GAME_HOME, sizeof GAME_HOME, "%s/.tavrik", home) ||
-                 !FormatText(ConfFName, sizeof ConfFName, "%s/tavrik.cfg", GAME_HOME)))
+                 !FormatText(ConfFName, sizeof ConfFName, "%s/tavrik.cfg", GAME_HOME) ||
+                 !FormatText(EditorConfName, sizeof EditorConfName, "%s/ostrel.cfg", GAME_HOME)))
     {
         GAME_HOME[0] = '\0';
         ConfFName[0] = '\0';
+        EditorConfName[0] = '\0';
+    }
+    // A save that must rewrite a file in place keeps its copies here.
+    if (!GAME_HOME[0] || !FormatText(RecoveryDir, sizeof RecoveryDir, "%s/rewrite", GAME_HOME))
+    {
+        RecoveryDir[0] = '\0';
     }
     FormatText(LFile, sizeof LFile, "%s/tavrik.lvl", SHARE_DIR);
 }
 
+Uint8 LoadEditorConfig(const char *path)
+{
+    FILE *f = fopen(path, "r");
+    if (!f)
+    {
+        return 0;
+    }
+    char line[255];
+    while (ReadTrimmedLine(f, line, sizeof line))
+    {
+        // A value the editor does not know leaves the scale as it was.
+        int scale = strncmp(line, "scale=", 6) == 0 ? ParseScale(line + 6) : -1;
+        if (scale >= 0)
+        {
+            Scale = scale;
+        }
+    }
+    fclose(f);
+    return 1;
+}
+
 void ReadSettings()
 {
+    if (EditorConfName[0])
+    {
+        LoadEditorConfig(EditorConfName);
+    }
     if (ConfFName[0] && LoadConfig(ConfFName))
     {
         return;
@@ -115,6 +138,7 @@ static void PrintHelp(const char *program)
     printf("   -l  <file>          Load level from <file>\n");
     printf("   -h, --help          Display this help screen\n");
     printf("   --version           Display version no.\n");
+    printf("   --scale <n|auto>    Enlarge the window n times (1 to 4), or to fit the desktop\n");
     PrintToolHelp();
 }
 
@@ -138,6 +162,9 @@ static int LevelFileName(const char *arg, char *out, size_t size)
 
 int ParseCommandLine(int argc, char **argv, int *status)
 {
+    // A -l name too long is refused only once the whole line is read: a
+    // later --help or --version still answers, as it would after any option.
+    int nameTooLong = 0;
     for (int i = 1; i < argc; i++)
     {
         const char *arg = argv[i];
@@ -170,16 +197,26 @@ int ParseCommandLine(int argc, char **argv, int *status)
             char name[LFILE_SIZE];
             if (!LevelFileName(argv[++i], name, sizeof name))
             {
-                fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0],
-                        LFILE_SIZE - 1);
-                *status = 2;
-                return 0;
+                nameTooLong = 1;
+                continue;
             }
             CopyText(LFile, sizeof LFile, name);
         }
         else if (strcmp(arg, "-f") == 0 || strcmp(arg, "--fullscreen") == 0)
         {
             FULLSCR = FULLSCR == 0 ? 1 : 0;
+        }
+        else if (strcmp(arg, "--scale") == 0)
+        {
+            CommandScale = i + 1 < argc ? ParseScale(argv[++i]) : -1;
+            if (CommandScale < 0)
+            {
+                fprintf(stderr, "%s: --scale takes a number from 1 to %d, or auto\n", argv[0],
+                        MAX_SCALE);
+                *status = 2;
+                return 0;
+            }
+            Scale = CommandScale;
         }
         else if (strcmp(arg, "--version") == 0)
         {
@@ -188,81 +225,52 @@ int ParseCommandLine(int argc, char **argv, int *status)
             return 0;
         }
     }
+    if (nameTooLong)
+    {
+        fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0],
+                LFILE_SIZE - 1);
+        *status = 2;
+        return 0;
+    }
     return 1;
-}
-
-/*==== Display ====*/
-
-void VIDEO_INIT()
-{
-    const SDL_VideoInfo *info = SDL_GetVideoInfo();
-    BPP = info ? info->vfmt->BitsPerPixel : 0;
-    // A palettised display loses the colour keys and alpha of the artwork.
-    int depth = BPP < MIN_TRUE_COLOUR_BPP ? 32 : BPP;
-    Uint32 flags = FULLSCR ? (SDL_FULLSCREEN | SDL_SRCALPHA)
-                           : (SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
-    screen = SDL_SetVideoMode(WIDTH, HEIGHT, depth, flags);
-    if (!screen)
-    {
-        fprintf(stderr, "Couldn't set %ix%i video mode: %s\n", WIDTH, HEIGHT, SDL_GetError());
-        exit(2);
-    }
-    BPP = screen->format->BitsPerPixel;
-}
-
-void CreateShadeLayer()
-{
-    if (!Shades)
-    {
-        return;
-    }
-    const SDL_PixelFormat *fmt = screen->format;
-    Sh = SDL_CreateRGBSurface(SDL_SRCALPHA, 400, 400, BPP, fmt->Rmask, fmt->Gmask, fmt->Bmask,
-                              fmt->Amask);
-    if (!Sh)
-    {
-        fprintf(stderr, "SH neni!!\n");
-        Shades = 0; // go on without shades; nothing touches a missing layer
-        return;
-    }
-    SDL_SetColorKey(Sh, SDL_SRCCOLORKEY, SDL_MapRGB(Sh->format, 255, 0, 255));
-    SDL_SetAlpha(Sh, SDL_SRCALPHA, Shades);
-}
-
-void ClearSurface(SDL_Surface *surface)
-{
-    if (surface)
-    {
-        SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 0, 255, 0));
-    }
-}
-
-int sgn(int v)
-{
-    return (v > 0) - (v < 0);
-}
-
-// SDL 1.2 falls back to a text-art driver without a display and fills the
-// terminal with escape codes; the editor needs a real picture.
-static int TextModeDriver()
-{
-    char name[32];
-    if (!SDL_VideoDriverName(name, sizeof name))
-    {
-        return 0;
-    }
-    if (strcmp(name, "aalib") != 0 && strcmp(name, "caca") != 0)
-    {
-        return 0;
-    }
-    const char *asked = getenv("SDL_VIDEODRIVER");
-    return !(asked && strcmp(asked, name) == 0);
 }
 
 /*==== The whole run ====*/
 
+// Reads LFile. Only a file that does not exist is a plain fresh start
+// ("New file" on the status line): any other failure is said on the standard error stream and, in red, on
+// the status line, and the first save over the file asks first (OwnFile).
+// A set cut short by a read error counts as unsaved, so quitting asks too.
+static void ReadLevelFile()
+{
+    if (LoadLevels(LFile))
+    {
+        return;
+    }
+    if (LoadCut)
+    {
+        fprintf(stderr, "%s: cannot be read to its end: %s; the levels after it are missing\n",
+                LFile, OpenFailureText(LoadError));
+        EditStartMessage = "Read error!";
+        MarkUnsaved();
+    }
+    else if (LoadError != ENOENT)
+    {
+        fprintf(stderr, "%s: cannot be read: %s\n", LFile, OpenFailureText(LoadError));
+        EditStartMessage = "Can't read!";
+    }
+    else
+    {
+        EditStartMessage = "New file";
+    }
+}
+
 int RunEditor(int argc, char **argv)
 {
+    // Past a file size limit the kernel would end the process, and the
+    // user's edits with it; ignored, the write fails with EFBIG and the
+    // save reports it like any other failed write.
+    signal(SIGXFSZ, SIG_IGN);
     BuildPaths();
     ReadSettings();
     int status = 0;
@@ -274,31 +282,29 @@ int RunEditor(int argc, char **argv)
     {
         return RunTool(argv[0]);
     }
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    int video = StartVideo();
+    if (video == 0)
     {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }
-    atexit(SDL_Quit);
-    // After the library's own: SIGINT and SIGTERM end the editor, not ask.
-    InstallSignalHandlers();
-    if (TextModeDriver())
+    if (video < 0)
     {
-        // The text driver has switched the terminal to its own screen; give
-        // it back first, or the message vanishes with that screen.
-        SDL_Quit();
         fprintf(stderr, "%s needs a graphical display (no X display found); "
                         "run it under X, or headless with xvfb-run\n",
                 EDITOR_NAME);
         return 1;
     }
+    atexit(SDL_Quit);
+    // After the library's own: SIGINT and SIGTERM end the editor, not ask.
+    InstallSignalHandlers();
     SDL_WM_SetCaption(EDITOR_NAME, EDITOR_NAME);
     char icon[PATH_SIZE];
     if (FormatText(icon, sizeof icon, "%s/img/icon.bmp", SHARE_DIR))
     {
         // SDL copies the icon into the window at once: the image is not
         // needed after the call.
-        SDL_Surface *Icon = IMG_Load(icon);
+        SDL_Surface *Icon = LoadPlainImage(icon);
         if (Icon)
         {
             SDL_WM_SetIcon(Icon, nullptr);
@@ -311,12 +317,7 @@ int RunEditor(int argc, char **argv)
     SDL_EnableKeyRepeat(0, 0);
     SDL_EnableUNICODE(1);
     LoadSprites();
-    struct stat st;
-    if (stat(LFile, &st) != 0 && errno == ENOENT)
-    {
-        CopyText(StartStatus, sizeof StartStatus, "New file");
-    }
-    LoadLevels(LFile);
+    ReadLevelFile();
     StartJournal();
     CreateShadeLayer();
     FillMenus();

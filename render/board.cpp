@@ -2,7 +2,7 @@
 // record, layer by layer, with the shade layer and the status row.
 #include <SDL_gfxPrimitives.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 
 constexpr int CELL = 20;
@@ -11,6 +11,8 @@ constexpr int BAND = 15;    // depth of the shade bands along the top and left e
 constexpr int DIGIT_W = 11; // one glyph of the digit strip
 constexpr int DIGIT_H = 15;
 constexpr int STATUS_Y = 384; // the digits lie over the lowest row of cells
+
+void (*BoardOverlay)() = nullptr;
 
 // One glyph of the digit strip. A value of 10 or more would start past the
 // ten glyphs and copy nothing; it is skipped here, because a large enough
@@ -100,5 +102,9 @@ void DrawGame()
         DrawDigit(t % 10, 213, STATUS_Y);
     }
 
+    if (BoardOverlay)
+    {
+        BoardOverlay();
+    }
     SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }

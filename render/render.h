@@ -1,4 +1,5 @@
-// Rendering: the sprite table, the board view and level activation.
+// Rendering: the sprite table, the board view, level activation and the
+// contact sheet.
 #pragma once
 
 #include <SDL.h>
@@ -22,6 +23,14 @@ extern SDL_Surface *SLives;        // loaded, never drawn
 extern SDL_Surface *STime;         // label in front of the time limit
 extern SDL_Surface *SNumbers;      // digit strip: glyph d at x 11*d, 11x15
 
+// Loads an image from an open stream, which it takes over and closes;
+// path gives the extension that names the format. Null when it does not load.
+SDL_Surface *LoadImageStream(FILE *f, const char *path);
+
+// Loads an image, only from a plain file (after links). Null when the file
+// is missing, is no plain file, or does not load.
+SDL_Surface *LoadPlainImage(const char *path);
+
 // Loads one image into *slot with the magenta key and, when alpha is not 0,
 // that per-surface alpha, in the display format. A file that does not load
 // is reported on stderr and leaves the slot null.
@@ -42,6 +51,11 @@ void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int 
 // Draws the current level onto screen and pushes the board area (400x400).
 void DrawGame();
 
+// When set, DrawGame runs it after the level and before the push, so what
+// the editing loop lays over the board (a stamp's preview) reaches the
+// screen in the same update as the board under it. Null draws nothing more.
+extern void (*BoardOverlay)();
+
 /*==== activate.cpp: level activation and the composed background ====*/
 
 // Makes a level current: caption, blank contents for a record never entered,
@@ -59,19 +73,31 @@ void SetCaption();
 // away, as the set is unsaved or not. Changes nothing else.
 void ShowUnsavedMark();
 
+// The widest and tallest background image loaded: a larger one costs
+// seconds and hundreds of megabytes at every activation.
+constexpr int BG_IMAGE_MAX = 4096;
+
 // Loads a background image from a plain file only (never a pipe, folder
-// or device named by a level file). Null when there is none.
+// or device named by a level file). Null when there is none, and when its
+// header (or, for formats whose header is not read here, the loaded image)
+// is wider or taller than BG_IMAGE_MAX.
 SDL_Surface *LoadBackgroundImage(const char *name);
 
 // Composes rec's background surface: its Background image tiled, or dark
 // grey when that does not load. Does nothing without a surface.
 void ComposeBackground(LvlRec *rec);
 
-/*==== export.cpp: boards drawn into PNG pictures ====*/
+/*==== sheet.cpp: pixels read back, and the contact sheet ====*/
 
 // The colour of pixel (x, y) of a locked surface, read through its format
 // (alpha blits leave junk in the unused top byte, so never the raw word).
 void ReadRGB(SDL_Surface *s, int x, int y, Uint8 *r, Uint8 *g, Uint8 *b);
+
+// w pixels of row y of a locked surface from x on, as RGB bytes.
+void RowToRGB(SDL_Surface *s, int x, int y, int w, Uint8 *rgb);
+
+// Draws level n onto the screen as the editor does: SetLevel, then DrawGame.
+void DrawLevel(int level);
 
 // The contact sheet of all defined levels: half-size boards, ten to a row,
 // each under a label band with its number and name.
@@ -82,12 +108,7 @@ constexpr int SHEET_GAP = 8;      // around the sheet and between tiles
 constexpr int SHEET_LABEL_CHARS = SHEET_BOARD / 8; // what fits of the label
 
 constexpr int EXPORT_ERROR_SIZE = 300;
-extern char ExportError[EXPORT_ERROR_SIZE]; // why the last export failed
-
-// Writes the rectangle (x, y, w, h) of a surface as an 8-bit RGB PNG.
-// Returns 1 when the whole file was written; 0 otherwise (ExportError says
-// why, and a partly written file is removed).
-int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path);
+extern char ExportError[EXPORT_ERROR_SIZE]; // why the last sheet or export failed
 
 // Halves the 400x400 board at the top-left of from into a 200x200 block of
 // to at (dx, dy): each pixel is the mean of a 2x2 box.
@@ -100,11 +121,3 @@ void SheetBoardAt(int n, int *x, int *y);
 // a new sheet. Returns the sheet (the caller frees it), or null when no level
 // is defined or no surface could be made (ExportError says which).
 SDL_Surface *DrawContactSheet();
-
-// Draws defined level n as the editor shows it and writes the board as a
-// PNG. Returns 1 on success, 0 with ExportError set.
-int ExportLevel(int level, const char *path);
-
-// Writes the contact sheet of all defined levels as a PNG. Returns 1 on
-// success, 0 with ExportError set.
-int ExportSheet(const char *path);

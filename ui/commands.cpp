@@ -8,7 +8,7 @@
 // marks the set unsaved only when a field really changed.
 #include <cstdlib>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
@@ -19,6 +19,7 @@ constexpr int ENTRY_Y = 195;
 constexpr int NAME_MAX = 50;
 constexpr int PASSWORD_MAX = 10;
 constexpr int DEADLINE_MAX = 3;
+constexpr int DEADLINE_LIMIT = 999; // the most seconds the board's three digits show
 constexpr int LEVEL_NO_MAX = 2;
 constexpr int FILE_NAME_MAX = 255;
 
@@ -42,17 +43,30 @@ static void EditLevelText(const char *prompt, char *field, int maximum)
     DrawMenu(&M_Fg);
 }
 
-// The time limit is stored as atoi gives it: letters give 0, "-5" gives a
-// negative limit. A cancel stores the old value again, which changes nothing.
+// The time limit is read as atoi reads it (letters give 0, which is no
+// limit) and must be one the board can show: a value outside 0..999 (a
+// minus sign and a digit) keeps the old limit and says "No time!" in red.
+// A cancel keeps the old limit too; a limit read from the file stays as
+// read until a new one is typed.
 static void EditDeadline()
 {
     LvlRec *rec = &Lvl[Level];
     InputScr("Enter time limit (0-999 secs):");
     FormatText(NumText, sizeof NumText, "%d", (int)rec->Deadline);
-    GetString(NumText, DEADLINE_MAX, ENTRY_X, ENTRY_Y);
-    BeginChange(Level);
-    rec->Deadline = atoi(NumText);
-    EndChange();
+    if (GetString(NumText, DEADLINE_MAX, ENTRY_X, ENTRY_Y))
+    {
+        int wanted = atoi(NumText);
+        if (wanted < 0 || wanted > DEADLINE_LIMIT)
+        {
+            DrawMsg("No time!");
+        }
+        else
+        {
+            BeginChange(Level);
+            rec->Deadline = wanted;
+            EndChange();
+        }
+    }
     DrawGame();
 }
 
@@ -75,6 +89,74 @@ static void GoToLevel()
     DrawGame();
 }
 
+// The prompt box holds 50 characters of the built-in font.
+constexpr int PROMPT_CHARS = 400 / 8;
+
+// Asks a yes-or-no question in the prompt box and waits for a key that
+// carries a character. y or Y is yes (1); any other key, Escape or a quit
+// request is no (0). The answer is not a key for the board as well.
+static int AskYesNo(const char *question)
+{
+    InputScr(question);
+    UC = 0;
+    LastKey = 0;
+    Uint32 closes = CloseRequests;
+    while (UC == 0 && !Quit && CloseRequests == closes)
+    {
+        PollModal();
+    }
+    int yes = !Quit && CloseRequests == closes && (UC == 'y' || UC == 'Y' || LastKey == SDLK_y);
+    UC = 0;
+    LastKey = 0;
+    return yes;
+}
+
+// "Replace FILE? (y/n)" with as much of the name's end as the box holds.
+static void ReplaceQuestion(const char *name, char *out, size_t size)
+{
+    const int room = PROMPT_CHARS - (int)strlen("Replace ? (y/n)");
+    int length = (int)strlen(name);
+    if (length <= room)
+    {
+        FormatText(out, size, "Replace %s? (y/n)", name);
+    }
+    else
+    {
+        FormatText(out, size, "Replace ...%s? (y/n)", name + length - (room - 3));
+    }
+}
+
+// Asks first when a save over name could lose something: another file
+// than the set's own, the set's own file changed on disk since it was read
+// or saved, or one that was never read whole. Returns 1 to go on and save.
+static int MaySaveOver(const char *name)
+{
+    char question[PROMPT_CHARS + 1];
+    switch (SaveQuestion(name))
+    {
+    case ASK_REPLACE:
+        ReplaceQuestion(name, question, sizeof question);
+        return AskYesNo(question);
+    case ASK_CHANGED:
+        return AskYesNo("File changed on disk. Overwrite? (y/n)");
+    case ASK_NOT_WHOLE:
+        return AskYesNo("File was not read whole. Overwrite? (y/n)");
+    default:
+        return 1;
+    }
+}
+
+// The file about to be replaced is kept in the backup folder first; when
+// the copy cannot be made the save still goes ahead, as it always has.
+static int SaveKeepingOld()
+{
+    if (!BackupLevelFile(GAME_HOME, LFile))
+    {
+        fprintf(stderr, "%s: can't keep a backup of %s\n", EDITOR_NAME, LFile);
+    }
+    return Save(LFile);
+}
+
 // The saved set needs no journal; from now on changes are journalled for
 // the file saved to, which may be another one than before.
 static void FollowSavedFile()
@@ -87,33 +169,32 @@ static void FollowSavedFile()
 }
 
 // LFile is edited in place: after a save it is the name saved to and the
-// default for the next one; after a cancel it holds its old text. The
-// writer leaves the old file whole when it fails.
+// default for the next one; after a cancel, or a no to the question before
+// a save, it holds its old text. The writer leaves the old file whole when
+// it fails.
 static void SaveLevelFile()
 {
+    char before[LFILE_SIZE];
+    CopyText(before, sizeof before, LFile);
     InputScr("Enter filename:");
-    if (GetString(LFile, FILE_NAME_MAX, ENTRY_X, ENTRY_Y))
+    if (!GetString(LFile, FILE_NAME_MAX, ENTRY_X, ENTRY_Y))
     {
-        // The file about to be replaced is kept first; without the copy the
-        // save still goes ahead, as it always has.
-        if (!BackupLevelFile(GAME_HOME, LFile))
-        {
-            fprintf(stderr, "%s: can't keep a backup of %s\n", EDITOR_NAME, LFile);
-        }
-        if (Save(LFile))
-        {
-            MarkSaved();
-            FollowSavedFile();
-            DrawMsg("Saved...");
-        }
-        else
-        {
-            DrawMsg("Can't save!");
-        }
+        DrawMsg("Aborted...");
+    }
+    else if (!MaySaveOver(LFile))
+    {
+        CopyText(LFile, sizeof LFile, before);
+        DrawMsg("Aborted...");
+    }
+    else if (SaveKeepingOld())
+    {
+        MarkSaved();
+        FollowSavedFile();
+        DrawMsg("Saved...");
     }
     else
     {
-        DrawMsg("Aborted...");
+        DrawMsg("Can't save!");
     }
     DrawGame();
     DrawMenu(&M_Fg); // the file name's field reaches into the palette too

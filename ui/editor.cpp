@@ -6,11 +6,15 @@
 // keys, Shift and the mouse buttons to the cell under the pointer, runs a
 // clicked command and switches levels on Up and Down. A quit request with
 // unsaved changes asks first.
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
 static const char *const QUIT_PROMPT = "Quit without saving? (y/n)";
+
+/*==== Globals: set by start-up before the loop begins ====*/
+
+const char *EditStartMessage = "";
 
 // The board is x 0..399, y 0..399; the palettes and the command bar lie
 // outside it, and no cell outside 0..19 is ever looked at.
@@ -29,21 +33,22 @@ static const MenuItem *Selected(const MenuRec *menu)
     return &menu->Items[menu->Sel];
 }
 
-// Right button: every palette entry whose codes match the cell's layer is
-// made selected and scrolled to the top, so the last match wins; with no
-// match the palette stays as it was.
-static void PickInto(MenuRec *menu, Uint8 sprite, char type)
+// A left click or a drag's new cell: the stamp with its anchor there, or
+// the selected elements into the cell. With both palettes kept nothing
+// paints, and the status line says why.
+static void PaintBrush(LvlCell *cell)
 {
-    int count = menu->Count < MENU_ITEMS ? menu->Count : MENU_ITEMS;
-    for (int i = 0; i < count; i++)
+    if (NothingPaints())
     {
-        if (menu->Items[i].Sprite == sprite && menu->Items[i].Type == type)
-        {
-            menu->Sel = i;
-            menu->Top = i;
-            DrawMenu(menu);
-        }
+        DrawMsg(BOTH_KEPT);
+        return;
     }
+    if (StampHeld())
+    {
+        PaintStamp(MX / 20, MY / 20);
+        return;
+    }
+    PaintCell(cell, Selected(&M_Fg), Selected(&M_Bg));
 }
 
 // Steps 6 to 9 of a pass: the edits of the cell under the pointer. savedX
@@ -75,6 +80,10 @@ static void EditCell(int savedX, int savedY)
 
     if ((UC == 'f' || UC == 'F') && !Ctrl)
     {
+        if (NothingPaints())
+        {
+            DrawMsg(BOTH_KEPT);
+        }
         FloodFill(MX / 20, MY / 20, Selected(&M_Fg), Selected(&M_Bg));
         DrawGame();
     }
@@ -89,41 +98,30 @@ static void EditCell(int savedX, int savedY)
         }
         if (MBlock == 0)
         {
-            const MenuItem *fg = Selected(&M_Fg);
-            const MenuItem *bg = Selected(&M_Bg);
-            cell->FgSprite = fg->Sprite;
-            cell->FgType = fg->Type;
-            cell->BgSprite = bg->Sprite;
-            cell->BgType = bg->Type;
+            PaintBrush(cell);
             MBlock = 1;
             DrawGame();
         }
-    }
-
-    if (MB == 2)
-    {
-        PickInto(&M_Fg, cell->FgSprite, cell->FgType);
-        PickInto(&M_Bg, cell->BgSprite, cell->BgType);
-        MBlock = 1;
-        DrawGame();
     }
 
     EndPassChange();
 }
 
 // Asks before unsaved changes are thrown away. Waits for a key that carries
-// a character, or for one more close request of the window: y, Y or that
-// request mean quit (1); any other key means go on editing (0), with Quit
-// back at 0 and the prompt box removed from the board.
+// a character, or for one more quit request: y, Y or a repeated request (the
+// window's close request, left Ctrl+c, left Alt+F4) mean quit (1); q and
+// any other character key mean go on editing (0), with Quit back at 0 and
+// the prompt box removed from the board.
 int ConfirmQuit()
 {
     InputScr(QUIT_PROMPT);
-    Uint32 closes = CloseRequests;
+    Uint32 asked = QuitRequests;
     UC = 0;
     while (UC == 0)
     {
         PollModal();
-        if (CloseRequests != closes)
+        // Checked before the character: Ctrl+c also carries one (code 3).
+        if (QuitRequests != asked)
         {
             return 1;
         }
@@ -148,12 +146,13 @@ int ConfirmQuit()
 void Edit()
 {
     ResetEditTools();
+    ResetStamps();
     SetLevel(0);
     DrawGame();
     DrawMenu(&M_Fg);
     DrawMenu(&M_Bg);
     DrawTxtMenu(M_Txt);
-    DrawMsg(StartStatus);
+    DrawMsg(EditStartMessage);
     ShowUnsavedMark();
     if (RestoreWaiting && !OfferRestore())
     {
@@ -171,27 +170,40 @@ void Edit()
         WaitInput(MB ? 50 : 200);
         PollInput();
 
+        Uint32 choices = MenuChoices;
         OperMenu(&M_Fg);
         OperMenu(&M_Bg);
+        if (MenuChoices != choices && StampHeld())
+        {
+            DropStamp(); // a palette entry chosen: one cell is the brush again
+        }
+        if (!OverBoard(savedX, savedY) && OverBoard(MX, MY))
+        {
+            ShowBrushStatus(); // the palettes' labels gave way to the brush
+        }
 
         if (MB != 1)
         {
             EndStroke(); // the button went up, wherever the pointer is
         }
-        if (!OperRectFill(Selected(&M_Fg), Selected(&M_Bg)))
+        if (!OperRectFill(Selected(&M_Fg), Selected(&M_Bg)) && !OperCapture())
         {
             EditCell(savedX, savedY);
         }
+        OperStampKeys();
         if (Ctrl && (LastKey == SDLK_z || LastKey == SDLK_y))
         {
             UndoOrRedo(LastKey == SDLK_z);
         }
+        ShowStampPreview();
 
         int c = OperTxtMenu(M_Txt);
         if (c != 0)
         {
             EndStroke();
+            PauseStampPreview(1);
             RunCommand(c);
+            PauseStampPreview(0);
         }
 
         if ((Up && Level <= 98) || (Down && Level > 0))
@@ -216,12 +228,19 @@ void Edit()
         // The caption's "*" follows every change, undo and save.
         ShowUnsavedMark();
 
-        // Escape (Quit 1) means nothing here.
-        if (Quit == 2 && (!Unsaved || ConfirmQuit()))
+        // Escape (Quit 1) means nothing here. A stroke or a rectangle that
+        // a held button still has open is closed first, so the question
+        // knows of its change.
+        if (Quit == 2)
         {
-            // The changes are given up, or there are none: nothing to recover.
-            JournalRemove();
-            return;
+            CloseOpenEdits(Selected(&M_Fg), Selected(&M_Bg));
+            if (!Unsaved || ConfirmQuit())
+            {
+                // The changes are given up, or there are none: nothing to
+                // recover.
+                JournalRemove();
+                return;
+            }
         }
     }
 }

@@ -1,15 +1,14 @@
 // Recovery at start-up: taking the level file's journal, the question
 // whether to take back the changes it kept from an editor that did not end
-// normally, and the status text the first screen shows.
-#include "app/app.h"
+// normally.
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
 static const char *const RESTORE_PROMPT = "Restore unsaved changes? (y/n)";
 
-/*==== Globals: set by start-up, read by the first screen ====*/
+/*==== Globals: set when a journal is taken, read by the first screen ====*/
 
-char StartStatus[STATUS_TEXT_SIZE] = "";
 int RestoreWaiting = 0;
 char JournalFor[JOURNAL_PATH_SIZE] = "";
 
@@ -25,8 +24,7 @@ void StartJournal()
         break;
     case JOURNAL_ELSEWHERE:
         // The other editor keeps the journal; this one only edits.
-        CopyText(StartStatus, sizeof StartStatus, "Open elsewhere!");
-        DrawMsg(StartStatus);
+        EditStartMessage = "Open elsewhere!";
         break;
     default:
         if (!toldNoHome)

@@ -9,7 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "app/app.h"
+#include "level/level.h"
+#include "platform/platform.h"
 
 /*==== Globals: set by the handlers, for the whole run ====*/
 
