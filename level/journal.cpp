@@ -45,6 +45,7 @@ constexpr long SYNC_SPACING_NS = 1000L * 1000 * 1000; // at most one fsync a sec
 /*==== Globals: set by JournalOpen, cleared by JournalClose ====*/
 
 int JournalOn = 0;
+uint32_t JournalSyncs = 0;
 volatile sig_atomic_t JournalCrashed = 0;
 static char LevelPath[JOURNAL_PATH_SIZE]; // the level file's absolute path
 static char JournalFile[JOURNAL_PATH_SIZE];
@@ -440,6 +441,7 @@ static void *WriterMain(void *)
 
         pthread_mutex_lock(&Mutex);
         Busy = 0;
+        JournalSyncs += ok && !JournalCrashed;
         clock_gettime(CLOCK_MONOTONIC, &LastSync);
         if (!ok && !WriteFailed)
         {

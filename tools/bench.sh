@@ -39,6 +39,8 @@ step "start-up"
 "$bench" --benchmark_filter='^BM_Startup' --benchmark_min_time=2 --ostrel_rows="$rows" >>"$log" 2>&1
 step "input latency"
 "$bench" --benchmark_filter='^BM_Latency' --ostrel_rows="$rows" >>"$log" 2>&1
+step "recovery journal"
+"$bench" --benchmark_filter='^BM_Journal' --ostrel_rows="$rows" >>"$log" 2>&1
 step "memory"
 "$bench" --benchmark_filter='^BM_Memory' --ostrel_rows="$rows" >>"$log" 2>&1
 step "idle processor use in a real window (4 x ${IDLE_SECONDS:-20} s)"
