@@ -133,7 +133,8 @@ class StartupFiles : public ::testing::Test
     // Runs the editor on the level file in a child: drop to nobody when
     // asked, limit files to limit bytes, then RunEditor with the script
     // that build makes. When the script runs out, the window is closed.
-    EditorRun Editor(const std::string &file, void (*build)(), bool drop, rlim_t limit = 0)
+    EditorRun Editor(const std::string &file, void (*build)(), bool drop, rlim_t limit = 0,
+                     const std::string &data = DATA_DIR)
     {
         std::string seenFile = Path("seen.txt");
         std::string errFile = Path("stderr.txt");
@@ -157,10 +158,11 @@ class StartupFiles : public ::testing::Test
             }
             setenv("HOME", Path("home").c_str(), 1);
             setenv("SDL_VIDEODRIVER", "dummy", 1);
-            if (chdir(DATA_DIR) != 0)
+            if (chdir(data.c_str()) != 0)
             {
                 _exit(102);
             }
+            alarm(60); // a hang ends the child, and the test fails
             ResetEditorState();
             Seen.clear();
             ScriptClear();
@@ -303,4 +305,44 @@ TEST_F(StartupFiles, AFileThatCannotBeOpenedIsNotAFreshStart)
     ASSERT_EQ(LoadLevels(file.c_str()), 1);
     EXPECT_TRUE(Lvl[0].Defined);
     EXPECT_FALSE(Lvl[1].Defined);
+}
+
+TEST_F(StartupFiles, FilesThatAreNoPlainFilesAreNotRead)
+{
+    // The settings file and the background list are /dev/zero, a sprite is
+    // a named pipe with no writer, and -l names /dev/zero: each would hang
+    // the editor or feed it without end. Each is said once and passed over.
+    std::string data = Path("data");
+    int status = 0;
+    RunCommand("cp -r '" DATA_DIR "' '" + data + "'", &status);
+    ASSERT_EQ(status, 0);
+    ASSERT_EQ(unlink((data + "/img/wall.bmp").c_str()), 0);
+    ASSERT_EQ(mkfifo((data + "/img/wall.bmp").c_str(), 0666), 0);
+    ASSERT_EQ(unlink((data + "/bgimages.txt").c_str()), 0);
+    ASSERT_EQ(symlink("/dev/zero", (data + "/bgimages.txt").c_str()), 0);
+    ASSERT_EQ(mkdir(Path("home/.tavrik").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("/dev/zero", Path("home/.tavrik/tavrik.cfg").c_str()), 0);
+    EditorRun run = Editor(
+        "/dev/zero",
+        []
+        {
+            ScriptCall(LookCantRead);
+            ScriptNext();
+            // The background chooser on its list: Return ends it.
+            ScriptMove(2 + 8 * 14 + 20, 405);
+            ScriptButton(SDL_BUTTON_LEFT, 1);
+            ScriptNext();
+            ScriptButton(SDL_BUTTON_LEFT, 0);
+            ScriptNext();
+            ScriptKeys("\r");
+        },
+        false, 0, data);
+    EXPECT_TRUE(run.exited) << "ended by signal " << -run.status;
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.seen, "CU");
+    EXPECT_EQ(run.stderrText, Path("home/.tavrik/tavrik.cfg") +
+                                  ": not a plain file, not read\n"
+                                  "Error loading ./img/wall.bmp!\n"
+                                  "/dev/zero: cannot be read: not a plain file\n"
+                                  "./bgimages.txt: not a plain file, not read\n");
 }
