@@ -92,7 +92,7 @@ static void PrintHelp(const char *program)
     printf("   -l  <file>          Load level from <file>\n");
     printf("   -h, --help          Display this help screen\n");
     printf("   --version           Display version no.\n");
-    PrintToolHelp();
+    PrintCliHelp();
 }
 
 // The level file named with -l. The editor reads it after entering its
@@ -118,13 +118,13 @@ int ParseCommandLine(int argc, char **argv, int *status)
     for (int i = 1; i < argc; i++)
     {
         const char *arg = argv[i];
-        int tool = ParseToolOption(argc, argv, &i);
-        if (tool < 0)
+        int mode = ParseCliOption(argc, argv, &i);
+        if (mode < 0)
         {
             *status = 2;
             return 0;
         }
-        if (tool > 0)
+        if (mode > 0)
         {
             continue;
         }
@@ -196,9 +196,9 @@ int RunEditor(int argc, char **argv)
     {
         return status;
     }
-    if (ToolSeen)
+    if (CliSeen)
     {
-        return RunTool(argv[0]);
+        return RunCliMode(argv[0]);
     }
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
     {
@@ -211,8 +211,9 @@ int RunEditor(int argc, char **argv)
         // The text driver has switched the terminal to its own screen; give
         // it back first, or the message vanishes with that screen.
         SDL_Quit();
-        fprintf(stderr, "%s needs a graphical display (no X display found); "
-                        "run it under X, or headless with xvfb-run\n",
+        fprintf(stderr,
+                "%s needs a graphical display (no X display found); "
+                "run it under X, or headless with xvfb-run\n",
                 EDITOR_NAME);
         return 1;
     }

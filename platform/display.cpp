@@ -34,8 +34,8 @@ void VIDEO_INIT()
     BPP = info ? info->vfmt->BitsPerPixel : 0;
     // A palettised display loses the colour keys and alpha of the artwork.
     int depth = BPP < MIN_TRUE_COLOUR_BPP ? 32 : BPP;
-    Uint32 flags = FULLSCR ? (SDL_FULLSCREEN | SDL_SRCALPHA)
-                           : (SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
+    Uint32 flags =
+        FULLSCR ? (SDL_FULLSCREEN | SDL_SRCALPHA) : (SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
     screen = SDL_SetVideoMode(WIDTH, HEIGHT, depth, flags);
     if (!screen)
     {

@@ -39,21 +39,21 @@ int sgn(int v);
 
 /*==== input.cpp: the event filter and the input state; wait.cpp: the wait ====*/
 
-extern Uint8 Quit;   // 0 none, 1 Escape held (cancel), 2 end the program
-extern Uint8 Fire;   // Return or right Alt held (confirm)
+extern Uint8 Quit; // 0 none, 1 Escape held (cancel), 2 end the program
+extern Uint8 Fire; // Return or right Alt held (confirm)
 extern Uint8 Up, Down, Left, Right;
-extern Uint8 Alt;    // left Alt held
-extern Uint8 Ctrl;   // left Ctrl held
-extern Uint8 Shift;  // left Shift held
-extern Uint16 UC;    // character of the last key press, 0 for none
-extern Uint16 LastKey; // key symbol of the last press; cleared with UC by its readers
-extern int MB;       // button held: 0 none, 1 left, 2 right
-extern int MBlock;   // 1 when the current press has been consumed
-extern int MX, MY;   // pointer position, from motion events only
-extern SDL_Event event;           // the record every poll fills; never read
-extern Uint32 InputSeen;          // count of input events the filter has taken
-extern Uint32 CloseRequests;      // count of window close requests
-extern Uint8 TypingText;          // 1 while a text entry is open: q types a letter
+extern Uint8 Alt;            // left Alt held
+extern Uint8 Ctrl;           // left Ctrl held
+extern Uint8 Shift;          // left Shift held
+extern Uint16 UC;            // character of the last key press, 0 for none
+extern Uint16 LastKey;       // key symbol of the last press; cleared with UC by its readers
+extern int MB;               // button held: 0 none, 1 left, 2 right
+extern int MBlock;           // 1 when the current press has been consumed
+extern int MX, MY;           // pointer position, from motion events only
+extern SDL_Event event;      // the record every poll fills; never read
+extern Uint32 InputSeen;     // count of input events the filter has taken
+extern Uint32 CloseRequests; // count of window close requests
+extern Uint8 TypingText;     // 1 while a text entry is open: q types a letter
 
 // The event filter: turns events into the input globals. Returns 0 to drop
 // an event it used, 1 to let the library queue it.

@@ -33,8 +33,8 @@ void DrawMsg(const char *text);
 
 struct MenuItem
 {
-    Uint8 Sprite;  // sprite code painted into a cell
-    char Type;     // type code painted beside it
+    Uint8 Sprite; // sprite code painted into a cell
+    char Type;    // type code painted beside it
     char Label[50];
 };
 

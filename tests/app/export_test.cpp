@@ -64,13 +64,13 @@ class Export : public ::testing::Test
     void TearDown() override
     {
         int status;
-        RunCommand("rm -rf '" + dir + "'", &status);
+        RunShell("rm -rf '" + dir + "'", &status);
     }
 
     // The binary, started in the data directory as the editor is.
     std::string Render(const std::string &args, int *status)
     {
-        return RunCommand(
+        return RunShell(
             "cd '" DATA_DIR "' && HOME='" + dir + "' '" OSTREL_BINARY "' --render " + args, status);
     }
 
@@ -144,18 +144,18 @@ TEST_F(Export, OneLevelIsTheEditorsBoard)
 TEST_F(Export, RelativePathsAreTheCallersOwn)
 {
     int status = 0;
-    RunCommand("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/mine.lvl'", &status);
+    RunShell("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/mine.lvl'", &status);
     ASSERT_EQ(status, 0);
     char started[4096];
     ASSERT_TRUE(getcwd(started, sizeof started));
     ASSERT_EQ(chdir(dir.c_str()), 0);
     SHARE_DIR = DATA_DIR;
-    ResetToolOptions();
+    ResetCliOptions();
     char arg0[] = "ostrel", arg1[] = "--render", arg2[] = "mine.lvl", arg3[] = "-o",
          arg4[] = "out.png", arg5[] = "--level", arg6[] = "1";
     char *argv[] = {arg0, arg1, arg2, arg3, arg4, arg5, arg6, nullptr};
     ASSERT_EQ(ParseCommandLine(7, argv, &status), 1);
-    EXPECT_EQ(RunTool(arg0), 0);
+    EXPECT_EQ(RunCliMode(arg0), 0);
     char now[4096];
     ASSERT_TRUE(getcwd(now, sizeof now));
     EXPECT_STREQ(now, DATA_DIR); // it did enter the data directory
@@ -279,7 +279,7 @@ TEST_F(Export, BadArgumentsAndFailures)
     for (const auto &c : cases)
     {
         int status = 0;
-        std::string said = RunCommand("cd '" DATA_DIR "' && '" + bin + "' " + c.args, &status);
+        std::string said = RunShell("cd '" DATA_DIR "' && '" + bin + "' " + c.args, &status);
         EXPECT_EQ(status, c.status) << c.args;
         EXPECT_EQ(said, c.said) << c.args;
         EXPECT_NE(access(out.c_str(), F_OK), 0) << c.args;

@@ -136,7 +136,10 @@ TEST_F(Commands, AWideFieldLeavesThePaletteWhole)
         int clickItem; // message bar item clicked first, or -1
         const char *keys;
     } cases[] = {
-        {1, -1, "\r"}, {1, -1, "\x1b"}, {7, -1, "\x1b"}, {5, 3, "x\r\x1b"},
+        {1, -1, "\r"},
+        {1, -1, "\x1b"},
+        {7, -1, "\x1b"},
+        {5, 3, "x\r\x1b"},
     };
     for (const auto &c : cases)
     {
