@@ -168,23 +168,6 @@ int ParseCommandLine(int argc, char **argv, int *status)
     return 1;
 }
 
-// SDL 1.2 falls back to a text-art driver without a display and fills the
-// terminal with escape codes; the editor needs a real picture.
-static int TextModeDriver()
-{
-    char name[32];
-    if (!SDL_VideoDriverName(name, sizeof name))
-    {
-        return 0;
-    }
-    if (strcmp(name, "aalib") != 0 && strcmp(name, "caca") != 0)
-    {
-        return 0;
-    }
-    const char *asked = getenv("SDL_VIDEODRIVER");
-    return !(asked && strcmp(asked, name) == 0);
-}
-
 /*==== The whole run ====*/
 
 int RunEditor(int argc, char **argv)
@@ -200,23 +183,21 @@ int RunEditor(int argc, char **argv)
     {
         return RunCliMode(argv[0]);
     }
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    int video = StartVideo();
+    if (video == 0)
     {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }
-    atexit(SDL_Quit);
-    if (TextModeDriver())
+    if (video < 0)
     {
-        // The text driver has switched the terminal to its own screen; give
-        // it back first, or the message vanishes with that screen.
-        SDL_Quit();
         fprintf(stderr,
                 "%s needs a graphical display (no X display found); "
                 "run it under X, or headless with xvfb-run\n",
                 EDITOR_NAME);
         return 1;
     }
+    atexit(SDL_Quit);
     SDL_WM_SetCaption(EDITOR_NAME, EDITOR_NAME);
     char icon[PATH_SIZE];
     if (FormatText(icon, sizeof icon, "%s/img/icon.bmp", SHARE_DIR))

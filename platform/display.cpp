@@ -76,3 +76,35 @@ int sgn(int v)
 {
     return (v > 0) - (v < 0);
 }
+
+/*==== Video driver ====*/
+
+// The library's drivers that draw a real picture, in the library's own
+// order of trying. The text-art drivers (aalib, caca) and dummy are left
+// out; names this build of the library lacks simply fail to start.
+static const char *const PICTURE_DRIVERS[] = {"x11",    "dga",   "nanox",    "qtopia",
+                                              "wscons", "fbcon", "directfb", "ps2gs",
+                                              "ps3",    "ggi",   "svgalib"};
+
+// Left to itself, without a display the library falls back to a text-art
+// driver, which writes its control codes to the terminal (blanking its
+// title, erasing its last line) before we could refuse it; so each picture
+// driver is asked for by name instead, in the library's order.
+int StartVideo()
+{
+    if (getenv("SDL_VIDEODRIVER"))
+    {
+        return SDL_Init(SDL_INIT_VIDEO) == 0 ? 1 : 0;
+    }
+    for (const char *name : PICTURE_DRIVERS)
+    {
+        setenv("SDL_VIDEODRIVER", name, 1);
+        int started = SDL_Init(SDL_INIT_VIDEO) == 0;
+        unsetenv("SDL_VIDEODRIVER");
+        if (started)
+        {
+            return 1;
+        }
+    }
+    return -1;
+}

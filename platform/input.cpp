@@ -26,6 +26,7 @@ int MX = 0, MY = 0;
 SDL_Event event;
 Uint32 InputSeen = 0;
 Uint32 CloseRequests = 0;
+Uint32 QuitRequests = 0;
 Uint8 TypingText = 0;
 void (*PollHook)() = nullptr;
 void (*DelayHook)(Uint32 ms) = nullptr;
@@ -69,12 +70,14 @@ static void KeyDown(const SDL_keysym *k)
         if (Ctrl)
         {
             Quit = 2;
+            QuitRequests++;
         }
         break;
     case SDLK_F4:
         if (Alt)
         {
             Quit = 2;
+            QuitRequests++;
         }
         break;
     case SDLK_LEFT:
@@ -283,6 +286,7 @@ int E_FILTER(const SDL_Event *e)
     case SDL_QUIT:
         Quit = 2;
         CloseRequests++;
+        QuitRequests++;
         InputSeen++;
         return 1;
     case SDL_VIDEORESIZE:
@@ -360,7 +364,7 @@ void ResetInput()
     UC = 0;
     LastKey = 0;
     MB = MBlock = MX = MY = 0;
-    InputSeen = CloseRequests = 0;
+    InputSeen = CloseRequests = QuitRequests = 0;
     TypingText = 0;
     HeldHead = HeldCount = PressInPoll = 0;
     SeenAtLastPoll = 0;

@@ -23,6 +23,13 @@ extern int WIDTH, HEIGHT;         // window size
 extern SDL_Surface *screen;       // the window surface
 extern SDL_Surface *Sh;           // the shade layer, 400x400, or null
 
+// Starts the library's video. A driver that SDL_VIDEODRIVER names is used
+// as asked, text-art drivers too; without it only drivers that draw a real
+// picture are tried, never a text-art one. Returns 1 when video runs; 0
+// when the asked-for driver failed (the library's error says why); -1 when
+// no picture driver could start.
+int StartVideo();
+
 // Sets the video mode from WIDTH, HEIGHT and FULLSCR; sets BPP and screen.
 // Ends the program with status 2 when no mode can be set.
 void VIDEO_INIT();
@@ -53,6 +60,7 @@ extern int MX, MY;           // pointer position, from motion events only
 extern SDL_Event event;      // the record every poll fills; never read
 extern Uint32 InputSeen;     // count of input events the filter has taken
 extern Uint32 CloseRequests; // count of window close requests
+extern Uint32 QuitRequests;  // count of close requests, left Ctrl+c and left Alt+F4
 extern Uint8 TypingText;     // 1 while a text entry is open: q types a letter
 
 // The event filter: turns events into the input globals. Returns 0 to drop
