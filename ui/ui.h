@@ -152,9 +152,13 @@ struct StampRec
 
 extern StampRec Stamp; // the stamp that is the brush; W 0 for the single-cell brush
 
-// Puts the brush back to a single cell and forgets every stamp drag; the
-// editing loop starts so, and installs the preview with it.
+// Puts the brush back to a single cell and forgets every stamp drag and
+// the preview; the editing loop starts so.
 void ResetStamps();
+
+// DrawGame's overlay while the editing loop runs: the stamp's preview under
+// the pointer, when one belongs there.
+void DrawStampPreview();
 
 // 1 while a stamp is the brush.
 int StampHeld();
