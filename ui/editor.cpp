@@ -147,6 +147,7 @@ void Edit()
 {
     ResetEditTools();
     ResetStamps();
+    BoardOverlay = DrawStampPreview;
     SetLevel(0);
     DrawGame();
     DrawMenu(&M_Fg);
@@ -156,6 +157,7 @@ void Edit()
     ShowUnsavedMark();
     if (RestoreWaiting && !OfferRestore())
     {
+        BoardOverlay = nullptr; // quit at the question: the journal stays
         return;
     }
 
@@ -239,6 +241,7 @@ void Edit()
                 // The changes are given up, or there are none: nothing to
                 // recover.
                 JournalRemove();
+                BoardOverlay = nullptr; // the board is the level alone again
                 return;
             }
         }
