@@ -6,6 +6,7 @@
 // the background and message commands run their own modal screens. Each
 // change to the current level is one step of that level's history, so it
 // marks the set unsaved only when a field really changed.
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/platform.h"
@@ -152,7 +153,8 @@ static int SaveKeepingOld()
 {
     if (!BackupLevelFile(GAME_HOME, LFile))
     {
-        fprintf(stderr, "%s: can't keep a backup of %s\n", EDITOR_NAME, LFile);
+        fprintf(stderr, "%s: can't keep a backup of %s: %s\n", EDITOR_NAME, LFile,
+                strerror(errno));
     }
     return Save(LFile);
 }

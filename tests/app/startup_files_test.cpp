@@ -220,7 +220,9 @@ TEST_F(StartupFiles, AFileSizeLimitFailsTheSaveAndKillsNothing)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.seen, "F");
     EXPECT_TRUE(ReadFile(file) == kept) << "the level file changed";
-    EXPECT_EQ(ReadFile(Path("stderr.txt")), "");
+    // The backup of the file it would replace hits the same limit first.
+    EXPECT_EQ(ReadFile(Path("stderr.txt")),
+              "Ostrel: can't keep a backup of " + file + ": File too large\n");
     // No unfinished new file beside it.
     DIR *d = opendir(dir.c_str());
     std::vector<std::string> names;
@@ -298,7 +300,10 @@ TEST_F(StartupFiles, AFileThatCannotBeOpenedIsNotAFreshStart)
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.seen, "CUQAQS"); // the blank level 0 counts as a change, as on any fresh start
-    EXPECT_EQ(run.stderrText, file + ": cannot be read: Permission denied\n");
+    // A file we may not read cannot be kept as a backup either.
+    EXPECT_EQ(run.stderrText, file + ": cannot be read: Permission denied\n" +
+                                  "Ostrel: can't keep a backup of " + file +
+                                  ": Permission denied\n");
     // Only the y replaced it: with the one blank level the editor showed.
     chmod(file.c_str(), 0644);
     EXPECT_TRUE(ReadFile(file) != kept) << "y did not save";
@@ -314,7 +319,7 @@ TEST_F(StartupFiles, FilesThatAreNoPlainFilesAreNotRead)
     // the editor or feed it without end. Each is said once and passed over.
     std::string data = Path("data");
     int status = 0;
-    RunCommand("cp -r '" DATA_DIR "' '" + data + "'", &status);
+    RunShell("cp -r '" DATA_DIR "' '" + data + "'", &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(unlink((data + "/img/wall.bmp").c_str()), 0);
     ASSERT_EQ(mkfifo((data + "/img/wall.bmp").c_str(), 0666), 0);
