@@ -39,10 +39,16 @@ static int PictureKept = 0;            // the kept layers Picture leaves out: 1 
 static int Paused = 0;                 // a command is running
 static int ShownX = -1, ShownY = -1;   // the cell the preview was last drawn at; -1 none
 
-static int ClampToBoard(int pixel)
+// A cell index held to the board (its width and height are the same).
+static int ClampCell(int cell)
 {
-    int cell = pixel / CELL_PX;
     return cell < 0 ? 0 : (cell >= BOARD_W ? BOARD_W - 1 : cell);
+}
+
+// The cell of a pointer position, held to the board.
+static int CellOfPixel(int pixel)
+{
+    return ClampCell(pixel / CELL_PX);
 }
 
 static int OverBoard()
@@ -73,10 +79,10 @@ void CaptureStamp(int x0, int y0, int x1, int y1)
     {
         return;
     }
-    x0 = ClampToBoard(CELL_PX * x0);
-    y0 = ClampToBoard(CELL_PX * y0);
-    x1 = ClampToBoard(CELL_PX * x1);
-    y1 = ClampToBoard(CELL_PX * y1);
+    x0 = ClampCell(x0);
+    y0 = ClampCell(y0);
+    x1 = ClampCell(x1);
+    y1 = ClampCell(y1);
     int left = x0 < x1 ? x0 : x1;
     int top = y0 < y1 ? y0 : y1;
     Stamp.W = (x0 < x1 ? x1 - x0 : x0 - x1) + 1;
@@ -267,8 +273,8 @@ int OperCapture()
         return 0;
     }
     // Past the board's edge the rectangle stops at the edge.
-    int x = ClampToBoard(MX);
-    int y = ClampToBoard(MY);
+    int x = CellOfPixel(MX);
+    int y = CellOfPixel(MY);
     if (MB == 2)
     {
         if (x != CapX1 || y != CapY1)
