@@ -51,9 +51,11 @@ static int CellOfPixel(int pixel)
     return ClampCell(pixel / CELL_PX);
 }
 
+// The pointer is over the board, inside the window: outside it the motions
+// arrive clamped to the window's edge.
 static int OverBoard()
 {
-    return MX >= 0 && MY >= 0 && MX < BOARD_W * CELL_PX && MY < BOARD_H * CELL_PX;
+    return PointerInside && MX >= 0 && MY >= 0 && MX < BOARD_W * CELL_PX && MY < BOARD_H * CELL_PX;
 }
 
 /*==== The stamp record ====*/

@@ -446,6 +446,11 @@ TEST_F(Stamps, ThePreviewLeavesNoStalePixel)
              ScriptMove(420, 200);
              ScriptNext();
          }, 0},
+        {"pointer out of the window past its left edge", [] {
+             ScriptFocus(0);
+             ScriptMove(0, Py(10)); // clamped: the left column
+             ScriptNext();
+         }, 0},
         {"pointer onto the command bar", [] {
              ScriptMove(200, 405);
              ScriptNext();
