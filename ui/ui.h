@@ -33,8 +33,8 @@ void DrawMsg(const char *text);
 
 struct MenuItem
 {
-    Uint8 Sprite;  // sprite code painted into a cell
-    char Type;     // type code painted beside it
+    Uint8 Sprite; // sprite code painted into a cell
+    char Type;    // type code painted beside it
     char Label[50];
 };
 
@@ -49,11 +49,11 @@ struct MenuRec
     int Top;   // entry shown in the first slot
     int Sel;   // selected entry
     char Title[12];
-    int Kept;  // 1: painting leaves this palette's layer of every cell alone
+    int Kept; // 1: painting leaves this palette's layer of every cell alone
 };
 
-extern MenuRec M_Fg; // foreground palette, x 400..419
-extern MenuRec M_Bg; // background palette, x 420..439
+extern MenuRec M_Fg;       // foreground palette, x 400..419
+extern MenuRec M_Bg;       // background palette, x 420..439
 extern Uint32 MenuChoices; // counts clicks that chose another entry than the selected one
 
 // Fills both palettes with their fixed entries; "None" selected in each.
