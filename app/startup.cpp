@@ -237,9 +237,10 @@ int ParseCommandLine(int argc, char **argv, int *status)
 /*==== The whole run ====*/
 
 // Reads LFile. Only a file that does not exist is a plain fresh start
-// ("New file" on the status line): any other failure is said on the standard error stream and, in red, on
-// the status line, and the first save over the file asks first (OwnFile).
-// A set cut short by a read error counts as unsaved, so quitting asks too.
+// ("New file" on the status line): any other failure is said on the
+// standard error stream and, in red, on the status line, and the first save
+// over the file asks first (OwnFile). A set cut short by a read error
+// counts as unsaved, so quitting asks too.
 static void ReadLevelFile()
 {
     if (LoadLevels(LFile))

@@ -79,7 +79,8 @@ static void RunOnAndOff(benchmark::State &state, const char *name, Change change
     PaintStroke(); // the whole set goes in with the first change
     RunPaired(
         state, [&] { change(); },
-        [&] {
+        [&]
+        {
             JournalOn = 0;
             change();
             JournalOn = 1;
@@ -106,11 +107,13 @@ static void BM_JournalFirstChange(benchmark::State &state)
     OpenJournal();
     RunPaired(
         state,
-        [&] {
+        [&]
+        {
             JournalRemove();
             PaintStroke();
         },
-        [&] {
+        [&]
+        {
             JournalRemove();
             JournalOn = 0;
             PaintStroke();
@@ -149,4 +152,3 @@ static void BM_JournalSyncs(benchmark::State &state)
     }
 }
 BENCHMARK(BM_JournalSyncs)->Iterations(1)->Unit(benchmark::kMillisecond);
-

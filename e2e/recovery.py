@@ -168,6 +168,10 @@ def end_signals_write_the_journal_and_ask_nothing(t):
         # A second change at once: within the second after the first write.
         ed.click(*cell_centre(4, 3))
         ed.wait_for("second wall painted", L.cell_shows(t, 4, 3, "X"))
+        if sig == signal.SIGTERM:
+            # A stroke still held down is a change made, too.
+            ed.press(*cell_centre(5, 3))
+            ed.wait_for("held stroke painted", L.cell_shows(t, 5, 3, "X"))
         began = time.monotonic()
         ed.proc.send_signal(sig)
         try:
@@ -175,6 +179,8 @@ def end_signals_write_the_journal_and_ask_nothing(t):
         except subprocess.TimeoutExpired:
             raise CheckFailed("%s: still running after a second" % sig.name)
         took = time.monotonic() - began
+        if sig == signal.SIGTERM:
+            ed.release()
         expect(status == 0, "%s: status %d" % (sig.name, status))
         expect(len(journals(ed)) == 1, "%s: journals %s" % (sig.name, journals(ed)))
         expect(file_bytes(ed) == fixture_bytes(t), "%s: the level file changed" % sig.name)
@@ -184,9 +190,40 @@ def end_signals_write_the_journal_and_ask_nothing(t):
             ed2 = again(t, ed)
             ed2.wait_for("the question", restore_prompt(t))
             ed2.key("y")
-            ed2.wait_for("both walls back", s.all_of(L.cell_shows(t, 3, 3, "X"),
-                                                    L.cell_shows(t, 4, 3, "X")))
+            ed2.wait_for("the walls back", s.all_of(L.cell_shows(t, 3, 3, "X"),
+                                                   L.cell_shows(t, 4, 3, "X"),
+                                                   L.cell_shows(t, 5, 3, "X")))
             ed2.wait_caption("*Ostrel: Test yard")
+
+
+@case
+def crash_signals_write_nothing(t):
+    """A crash signal (SIGSEGV, SIGABRT) ends the editor without a word to
+    the journal: what was on the disk before stays, the change still
+    waiting for its second is not written."""
+    for sig in (signal.SIGSEGV, signal.SIGABRT):
+        ed = start_ours(t)
+        ed.click(*slot_centre(400, 1))
+        ed.click(*cell_centre(3, 3))
+        ed.wait_for("first wall", L.cell_shows(t, 3, 3, "X"))
+        wait_for_journal(ed)
+        # Written at once (a second after the last write), and the next
+        # one within the second after it, which must wait.
+        ed.click(*cell_centre(4, 3))
+        ed.click(*cell_centre(5, 3))
+        ed.wait_for("third wall", L.cell_shows(t, 5, 3, "X"))
+        ed.proc.send_signal(sig)
+        status = ed.wait_exit()
+        expect(status != 0, "%s: status 0" % sig.name)
+        ed.kill()
+        ed2 = again(t, ed)
+        ed2.wait_for("the question", restore_prompt(t))
+        ed2.key("y")
+        img = ed2.wait_for("the first wall back", s.all_of(L.status(t, "Restored..."),
+                                                           L.cell_shows(t, 3, 3, "X")))
+        expect(L.cell_shows(t, 5, 3, "X")(img),
+               "%s: the change made after the crash's last write was written" % sig.name)
+        ed2.kill()
 
 
 @case

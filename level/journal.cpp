@@ -37,7 +37,8 @@ constexpr uint8_t REC_LEVEL = 'L';
 constexpr size_t FRAME_SIZE = 8; // the body's length and its checksum
 constexpr size_t LEVEL_BODY = 1 + 4 + 4 + sizeof(LvlRec);
 constexpr size_t SET_HEAD = 1 + 4 + 4;
-constexpr size_t SET_BODY_MAX = SET_HEAD + JOURNAL_PATH_SIZE + 4 + LEVEL_COUNT * (4 + sizeof(LvlRec));
+constexpr size_t SET_BODY_MAX =
+    SET_HEAD + JOURNAL_PATH_SIZE + 4 + LEVEL_COUNT * (4 + sizeof(LvlRec));
 // Past this size the next change starts the journal afresh with the set.
 constexpr long COMPACT_BYTES = 8L * 1024 * 1024;
 constexpr long SYNC_SPACING_NS = 1000L * 1000 * 1000; // at most one fsync a second
@@ -62,20 +63,20 @@ struct ByteBuffer
 };
 
 static pthread_mutex_t Mutex = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t Wake;       // the writer has work or must stop
-static pthread_cond_t Done;       // the writer finished a write
+static pthread_cond_t Wake; // the writer has work or must stop
+static pthread_cond_t Done; // the writer finished a write
 static pthread_t Writer;
 static int WriterRunning = 0;
 static int StopWriter = 0;
-static int SyncNow = 0;           // write without waiting for the spacing
-static int Busy = 0;              // the writer is writing (outside the mutex)
-static ByteBuffer Pending;        // records not yet handed to the writer
-static int PendingFresh = 0;      // Pending begins a new journal file
-static int NeedSet = 1;           // no journal on disk: the next change writes the set
-static int WriteFailed = 0;       // the last write failed: start afresh next time
-static int FileFd = -1;           // the journal on disk, owned by the writer while Busy
+static int SyncNow = 0;      // write without waiting for the spacing
+static int Busy = 0;         // the writer is writing (outside the mutex)
+static ByteBuffer Pending;   // records not yet handed to the writer
+static int PendingFresh = 0; // Pending begins a new journal file
+static int NeedSet = 1;      // no journal on disk: the next change writes the set
+static int WriteFailed = 0;  // the last write failed: start afresh next time
+static int FileFd = -1;      // the journal on disk, owned by the writer while Busy
 static long FileBytes = 0;
-static struct timespec LastSync;  // when the writer last synced
+static struct timespec LastSync; // when the writer last synced
 
 static LvlRec Staged[LEVEL_COUNT]; // the set read back from a journal
 static int StagedLevel = 0;

@@ -268,9 +268,9 @@ constexpr int JOURNAL_READY = 1;     // the journal is kept from the next change
 constexpr int JOURNAL_NO_HOME = 0;   // no usable per-user folder: no journal
 constexpr int JOURNAL_ELSEWHERE = 2; // another editor holds this file's journal
 
-extern int JournalOn;                       // 1 while changes go into a journal
+extern int JournalOn;                        // 1 while changes go into a journal
 extern volatile sig_atomic_t JournalCrashed; // set by a crash signal: write nothing more
-extern uint32_t JournalSyncs;               // writes the journal's thread has synced
+extern uint32_t JournalSyncs;                // writes the journal's thread has synced
 
 // The 64-bit FNV-1a key of a text; names per-user files after a path.
 uint64_t PathKey(const char *text);

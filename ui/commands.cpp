@@ -153,8 +153,7 @@ static int SaveKeepingOld()
 {
     if (!BackupLevelFile(GAME_HOME, LFile))
     {
-        fprintf(stderr, "%s: can't keep a backup of %s: %s\n", EDITOR_NAME, LFile,
-                strerror(errno));
+        fprintf(stderr, "%s: can't keep a backup of %s: %s\n", EDITOR_NAME, LFile, strerror(errno));
     }
     return Save(LFile);
 }

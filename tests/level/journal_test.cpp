@@ -249,8 +249,8 @@ TEST_F(Journal, AnUnreadableJournalIsMovedAsideAndTheFileOpensAsUsual)
         int broken = 0;
         for (const std::string &n : FolderNames(folder))
         {
-            broken += n.find(".broken-") != std::string::npos &&
-                      ReadFile(folder + "/" + n) == bytes;
+            broken +=
+                n.find(".broken-") != std::string::npos && ReadFile(folder + "/" + n) == bytes;
         }
         EXPECT_EQ(broken, 1);
         sleep(1); // the next one is moved aside under another second's name
@@ -260,7 +260,8 @@ TEST_F(Journal, AnUnreadableJournalIsMovedAsideAndTheFileOpensAsUsual)
 TEST_F(Journal, ASecondEditorOnTheSameFileFindsItLocked)
 {
     ASSERT_EQ(JournalOpen(Home.c_str(), LevelFile.c_str()), JOURNAL_READY);
-    auto other = [&](const std::string &file) {
+    auto other = [&](const std::string &file)
+    {
         pid_t pid = fork();
         if (pid == 0)
         {
