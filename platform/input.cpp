@@ -28,6 +28,8 @@ Uint32 InputSeen = 0;
 Uint32 CloseRequests = 0;
 Uint32 QuitRequests = 0;
 Uint8 TypingText = 0;
+Uint8 MouseIn = 1;
+Uint8 ScreenLost = 0;
 void (*PollHook)() = nullptr;
 void (*DelayHook)(Uint32 ms) = nullptr;
 void (*PumpHook)() = nullptr;
@@ -139,7 +141,44 @@ static void KeyUp(const SDL_keysym *k)
     }
 }
 
-// Applies one key, button or motion event to the globals.
+// The library's own idea of where the pointer is: it follows every motion,
+// also those the filter never saw.
+static void TakePointerFromLibrary()
+{
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    MX = x;
+    MY = y;
+}
+
+// The pointer left (0) or entered (1) the window. While it is outside,
+// motion arrives clamped to the window's edges, so nothing may act on it;
+// on entering, its place is taken afresh, as a motion may not follow.
+static void PointerCrossed(int entered)
+{
+    MouseIn = entered ? 1 : 0;
+    if (entered)
+    {
+        TakePointerFromLibrary();
+    }
+}
+
+void InstallInput()
+{
+    SDL_SetEventFilter(E_FILTER);
+    SDL_EnableKeyRepeat(0, 0);
+    SDL_EnableUNICODE(1);
+    MouseIn = (SDL_GetAppState() & SDL_APPMOUSEFOCUS) ? 1 : 0;
+    TakePointerFromLibrary();
+}
+
+int PointerOnScreen()
+{
+    return MouseIn && MX >= 0 && MY >= 0 && MX < PICTURE_W && MY < PICTURE_H;
+}
+
+// Applies one key, button, motion or pointer-crossing event to the globals.
 static void ApplyInput(const SDL_Event *e)
 {
     switch (e->type)
@@ -167,6 +206,9 @@ static void ApplyInput(const SDL_Event *e)
     case SDL_MOUSEBUTTONUP:
         MB = 0;
         MBlock = 0;
+        break;
+    case SDL_ACTIVEEVENT:
+        PointerCrossed(e->active.gain);
         break;
     default:
         break;
@@ -283,6 +325,14 @@ int E_FILTER(const SDL_Event *e)
     case SDL_MOUSEBUTTONUP:
         TakeInput(e);
         return 0;
+    case SDL_ACTIVEEVENT:
+        // Only the pointer's crossing matters; it queues behind held input.
+        if (!(e->active.state & SDL_APPMOUSEFOCUS))
+        {
+            return 1;
+        }
+        TakeInput(e);
+        return 0;
     case SDL_QUIT:
         Quit = 2;
         CloseRequests++;
@@ -293,6 +343,8 @@ int E_FILTER(const SDL_Event *e)
         WIDTH = e->resize.w;
         HEIGHT = e->resize.h;
         VIDEO_INIT();
+        // The new surface is blank: the loops draw the whole picture again.
+        ScreenLost = 1;
         return 0;
     default:
         return 1;
@@ -366,6 +418,8 @@ void ResetInput()
     MB = MBlock = MX = MY = 0;
     InputSeen = CloseRequests = QuitRequests = 0;
     TypingText = 0;
+    MouseIn = 1;
+    ScreenLost = 0;
     HeldHead = HeldCount = PressInPoll = 0;
     SeenAtLastPoll = 0;
     PeriodOpen = 0;
