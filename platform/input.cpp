@@ -190,11 +190,15 @@ static void ApplyInput(const SDL_Event *e)
         KeyUp(&e->key.keysym);
         break;
     case SDL_MOUSEMOTION:
-        MX = e->motion.x;
-        MY = e->motion.y;
+        // In picture pixels, whatever the window's scale.
+        WindowToPicture(e->motion.x, e->motion.y, &MX, &MY);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e->button.button == SDL_BUTTON_LEFT)
+        if (!OnPicture(MX, MY))
+        {
+            // The margin around an enlarged or full-screen picture is no widget.
+        }
+        else if (e->button.button == SDL_BUTTON_LEFT)
         {
             MB = 1;
         }
@@ -340,8 +344,10 @@ int E_FILTER(const SDL_Event *e)
         InputSeen++;
         return 1;
     case SDL_VIDEORESIZE:
-        WIDTH = e->resize.w;
-        HEIGHT = e->resize.h;
+        // Never smaller than the editor's picture: a window made smaller
+        // from outside is set back to a size that shows all of it.
+        WIDTH = e->resize.w / Scale > PICTURE_W ? e->resize.w / Scale : PICTURE_W;
+        HEIGHT = e->resize.h / Scale > PICTURE_H ? e->resize.h / Scale : PICTURE_H;
         VIDEO_INIT();
         // The new surface is blank: the loops draw the whole picture again.
         ScreenLost = 1;
