@@ -150,6 +150,7 @@ void Edit()
 {
     ResetEditTools();
     ResetStamps();
+    BoardOverlay = DrawStampPreview;
     SetLevel(0);
     DrawGame();
     DrawMenu(&M_Fg);
@@ -232,6 +233,7 @@ void Edit()
             CloseOpenEdits(Selected(&M_Fg), Selected(&M_Bg));
             if (!Unsaved || ConfirmQuit())
             {
+                BoardOverlay = nullptr; // the board is the level alone again
                 return;
             }
         }

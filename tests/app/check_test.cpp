@@ -20,7 +20,7 @@ static const std::string CHECK_DIR = std::string(FIXTURES) + "/check";
 // data directory of a binary built with "." as its data directory.
 static std::string Check(const std::string &file, int *status)
 {
-    return RunCommand("cd '" + CHECK_DIR + "' && '" OSTREL_BINARY "' --check " + file, status);
+    return RunShell("cd '" + CHECK_DIR + "' && '" OSTREL_BINARY "' --check " + file, status);
 }
 
 TEST(Check, ReportsEachFindingOnItsLine)
@@ -130,7 +130,7 @@ TEST(Check, LevelsBeyondTheHundredth)
     fclose(f);
     int status = 0;
     EXPECT_EQ(
-        RunCommand("cd " + std::string(dir) + " && '" OSTREL_BINARY "' --check many.lvl", &status),
+        RunShell("cd " + std::string(dir) + " && '" OSTREL_BINARY "' --check many.lvl", &status),
         "many.lvl:2202: levels beyond the 100th were left out\n");
     EXPECT_EQ(status, 1);
     unlink(file.c_str());
