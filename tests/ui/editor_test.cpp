@@ -766,7 +766,13 @@ TEST_F(Editor, AClickWithoutMotionActsWhereThePointerIs)
     ScriptCrossing(0);
     ScriptMove(0, 50);
     ScriptNext();
-    ScriptCall([]() { SDL_SetEventFilter(nullptr); SDL_WarpMouse(250, 250); SDL_SetEventFilter(E_FILTER); });
+    ScriptCall(
+        []()
+        {
+            SDL_SetEventFilter(nullptr);
+            SDL_WarpMouse(250, 250);
+            SDL_SetEventFilter(E_FILTER);
+        });
     ScriptCrossing(1);
     ScriptNext();
     ScriptButton(SDL_BUTTON_LEFT, 1);

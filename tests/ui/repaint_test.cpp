@@ -10,16 +10,16 @@
 // What a script step saw of the screen right after a resize.
 struct Seen
 {
-    int Size;      // the surface has the new size
-    int Board;     // the blank board's grey
-    int Palettes;  // both columns' outlines and arrows
-    int Bar;       // the bar's text
-    int Status;    // the status line's box and its text
-    int Margin;    // black beyond the picture
-    int Prompt;    // the prompt box with its text
-    int Field;     // the entry's field
-    int List;      // the message list
-    int Panel;     // the chooser's panel
+    int Size;     // the surface has the new size
+    int Board;    // the blank board's grey
+    int Palettes; // both columns' outlines and arrows
+    int Bar;      // the bar's text
+    int Status;   // the status line's box and its text
+    int Margin;   // black beyond the picture
+    int Prompt;   // the prompt box with its text
+    int Field;    // the entry's field
+    int List;     // the message list
+    int Panel;    // the chooser's panel
 };
 static Seen Saw;
 static int WantW = 440, WantH = 410;
@@ -29,12 +29,13 @@ static void Look()
     Saw.Size = screen->w == WantW && screen->h == WantH;
     Saw.Board = PixelIs(screen, 300, 300, 64, 64, 64);
     Saw.Palettes = PixelIs(screen, 400, 19, 32, 32, 32) && PixelIs(screen, 420, 19, 32, 32, 32) &&
-                   PixelIs(screen, 410, 0, 200, 200, 200) && PixelIs(screen, 430, 399, 200, 200, 200);
+                   PixelIs(screen, 410, 0, 200, 200, 200) &&
+                   PixelIs(screen, 430, 399, 200, 200, 200);
     Saw.Bar = CountPixels(screen, 2, 402, 300, 409, 250, 250, 250) > 0;
     Saw.Status = PixelIs(screen, 439, 409, 32, 32, 32) &&
                  CountPixels(screen, 351, 401, 438, 408, 200, 200, 200) > 0;
-    Saw.Margin = WantW == 440 || (PixelIs(screen, WantW - 1, 5, 0, 0, 0) &&
-                                  PixelIs(screen, 5, WantH - 1, 0, 0, 0));
+    Saw.Margin = WantW == 440 ||
+                 (PixelIs(screen, WantW - 1, 5, 0, 0, 0) && PixelIs(screen, 5, WantH - 1, 0, 0, 0));
     Saw.Prompt = PixelIs(screen, 300, 240, 55, 55, 55) &&
                  CountPixels(screen, 1, 151, 399, 158, 255, 255, 255) > 0;
     Saw.Field = PixelIs(screen, 1, 195, 100, 55, 55);
