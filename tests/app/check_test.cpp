@@ -170,7 +170,7 @@ TEST(Check, UnreadableFileIsStatusTwo)
 TEST(Check, AReadErrorIsStatusTwo)
 {
     int status = 0;
-    std::string said = RunCommand("cd '" + CHECK_DIR + "' && FAILREAD_FILE=places.lvl "
+    std::string said = RunShell("cd '" + CHECK_DIR + "' && FAILREAD_FILE=places.lvl "
                                   "FAILREAD_LINES=7 LD_PRELOAD='" FAILREAD_SHIM "' "
                                   "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 '" OSTREL_BINARY
                                   "' --check places.lvl",
@@ -210,7 +210,7 @@ TEST(Check, C1ControlsAreEscapedAndCutBackgroundsSaid)
     fclose(f);
     int status = 0;
     std::string said =
-        RunCommand("cd '" + std::string(dir) + "' && '" OSTREL_BINARY "' --check '" + name + "'",
+        RunShell("cd '" + std::string(dir) + "' && '" OSTREL_BINARY "' --check '" + name + "'",
                    &status);
     EXPECT_EQ(status, 1);
     for (const char *line :
@@ -225,5 +225,5 @@ TEST(Check, C1ControlsAreEscapedAndCutBackgroundsSaid)
     {
         EXPECT_FALSE(c >= 0x80 && c <= 0x9f) << (int)c;
     }
-    RunCommand("rm -rf '" + std::string(dir) + "'", &status);
+    RunShell("rm -rf '" + std::string(dir) + "'", &status);
 }
