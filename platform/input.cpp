@@ -27,8 +27,8 @@ SDL_Event event;
 Uint32 InputSeen = 0;
 Uint32 CloseRequests = 0;
 Uint32 QuitRequests = 0;
+Uint8 PointerInside = 1;
 Uint8 TypingText = 0;
-Uint8 MouseIn = 1;
 Uint8 ScreenLost = 0;
 void (*PollHook)() = nullptr;
 void (*DelayHook)(Uint32 ms) = nullptr;
@@ -157,7 +157,7 @@ static void TakePointerFromLibrary()
 // on entering, its place is taken afresh, as a motion may not follow.
 static void PointerCrossed(int entered)
 {
-    MouseIn = entered ? 1 : 0;
+    PointerInside = entered ? 1 : 0;
     if (entered)
     {
         TakePointerFromLibrary();
@@ -169,13 +169,13 @@ void InstallInput()
     SDL_SetEventFilter(E_FILTER);
     SDL_EnableKeyRepeat(0, 0);
     SDL_EnableUNICODE(1);
-    MouseIn = (SDL_GetAppState() & SDL_APPMOUSEFOCUS) ? 1 : 0;
+    PointerInside = (SDL_GetAppState() & SDL_APPMOUSEFOCUS) ? 1 : 0;
     TakePointerFromLibrary();
 }
 
 int PointerOnScreen()
 {
-    return MouseIn && MX >= 0 && MY >= 0 && MX < PICTURE_W && MY < PICTURE_H;
+    return PointerInside && MX >= 0 && MY >= 0 && MX < PICTURE_W && MY < PICTURE_H;
 }
 
 // Applies one key, button, motion or pointer-crossing event to the globals.
@@ -424,7 +424,7 @@ void ResetInput()
     MB = MBlock = MX = MY = 0;
     InputSeen = CloseRequests = QuitRequests = 0;
     TypingText = 0;
-    MouseIn = 1;
+    PointerInside = 1;
     ScreenLost = 0;
     HeldHead = HeldCount = PressInPoll = 0;
     SeenAtLastPoll = 0;

@@ -670,7 +670,7 @@ TEST_F(Editor, NothingActsWhileThePointerIsOutside)
     ScriptMove(50, 50);
     ScriptButton(SDL_BUTTON_LEFT, 1);
     ScriptNext();
-    ScriptCrossing(0);
+    ScriptFocus(0);
     ScriptMove(0, 50); // left to the left: clamped to the edge column
     ScriptNext(2);
     ScriptMove(0, 70);
@@ -685,12 +685,12 @@ TEST_F(Editor, NothingActsWhileThePointerIsOutside)
     ScriptNext(2);
     ScriptKey(SDLK_LSHIFT, 0, 0);
     ScriptNext();
-    ScriptCrossing(1);
+    ScriptFocus(1);
     ScriptMove(110, 30); // back in at cell (5, 1)
     ScriptNext(2);
     ScriptButton(SDL_BUTTON_LEFT, 0);
     ScriptNext();
-    ScriptCrossing(0);
+    ScriptFocus(0);
     ScriptMove(0, 90);
     ScriptButton(SDL_BUTTON_RIGHT, 1); // a pick outside takes nothing
     ScriptNext(2);
@@ -763,7 +763,7 @@ TEST_F(Editor, AClickWithoutMotionActsWhereThePointerIs)
     ScriptButton(SDL_BUTTON_LEFT, 0);
     ScriptNext(2);
     // Left, and back in where the library saw it, with no motion after.
-    ScriptCrossing(0);
+    ScriptFocus(0);
     ScriptMove(0, 50);
     ScriptNext();
     ScriptCall(
@@ -773,7 +773,7 @@ TEST_F(Editor, AClickWithoutMotionActsWhereThePointerIs)
             SDL_WarpMouse(250, 250);
             SDL_SetEventFilter(E_FILTER);
         });
-    ScriptCrossing(1);
+    ScriptFocus(1);
     ScriptNext();
     ScriptButton(SDL_BUTTON_LEFT, 1);
     ScriptButton(SDL_BUTTON_LEFT, 0);
