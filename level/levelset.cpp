@@ -57,8 +57,8 @@ void ReaderReset(LvlRec *rec)
     rec->Password[0] = '\0';
 }
 
-// The surface pointer is dropped, not freed: only records never activated
-// come here (activation marks a record defined), so none holds a surface.
+// The surface pointer is dropped, not freed: a caller whose record may
+// hold the editor's one surface keeps the pointer itself.
 void ActivationReset(LvlRec *rec, int index)
 {
     BlankContents(rec);
