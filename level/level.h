@@ -102,6 +102,13 @@ void ActivationReset(LvlRec *rec, int index);
 // 1 when index names a record of the set.
 int ValidLevel(int index);
 
+// What a level lacks for the game, as bits: no start position, no exit
+// position, a cell whose message id leads to an empty message.
+constexpr int LACKS_START = 1;
+constexpr int LACKS_EXIT = 2;
+constexpr int LACKS_MESSAGE = 4;
+int LevelLacks(const LvlRec *rec);
+
 /*==== reader.cpp: the level file reader ====*/
 
 // Value of a decimal digit character (only the low 8 bits count), else -1.

@@ -180,6 +180,13 @@ void Edit()
         {
             UndoOrRedo(LastKey == SDLK_z);
         }
+        if (LastKey == SDLK_TAB && !Ctrl)
+        {
+            // The overview may move or replace the current level.
+            EndStroke();
+            ResetEditTools();
+            RunOverview();
+        }
 
         int c = OperTxtMenu(M_Txt);
         if (c != 0)
