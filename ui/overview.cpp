@@ -515,12 +515,41 @@ static int OperOverviewPointer()
     return 0;
 }
 
+// The status line lies over the bar's right end, and redrawing the bar
+// paints under it: its pixels are kept while the view is open and put back.
+static SDL_Surface *KeepStatusLine()
+{
+    const SDL_PixelFormat *f = screen->format;
+    SDL_Surface *kept = SDL_CreateRGBSurface(SDL_SWSURFACE, 90, 10, f->BitsPerPixel, f->Rmask,
+                                             f->Gmask, f->Bmask, f->Amask);
+    if (kept)
+    {
+        SDL_Rect from = {350, BAR_Y, 90, 10};
+        SDL_BlitSurface(screen, &from, kept, nullptr);
+    }
+    return kept;
+}
+
+static void PutStatusLineBack(SDL_Surface *kept)
+{
+    if (!kept)
+    {
+        DrawMsg("");
+        return;
+    }
+    SDL_Rect to = {350, BAR_Y, 90, 10};
+    SDL_BlitSurface(kept, nullptr, screen, &to);
+    SDL_UpdateRect(screen, 350, BAR_Y, 90, 10);
+    SDL_FreeSurface(kept);
+}
+
 // Runs the overview until Tab, Escape, a quit request or a click on a slot.
 // The current level is activated again on the way out (it may have moved,
-// or another may have taken its place), and the board and the bar are
-// drawn as they were.
+// or another may have taken its place), and the board, the bar and the
+// status line are drawn as they were.
 void RunOverview()
 {
+    SDL_Surface *status = KeepStatusLine();
     DragFrom = DragOver = -1;
     DragMoved = 0;
     BarSlot = -2;
@@ -531,7 +560,8 @@ void RunOverview()
         UC = 0;
         LastKey = 0;
         PollModal();
-        if (Quit != 0 || OperOverviewKeys() || OperOverviewPointer())
+        // A click and a key or a quit request in one poll: the click goes first.
+        if (OperOverviewPointer() || OperOverviewKeys() || Quit != 0)
         {
             break;
         }
@@ -544,4 +574,5 @@ void RunOverview()
     SetLevel(Level);
     DrawGame();
     DrawTxtMenu(M_Txt);
+    PutStatusLineBack(status);
 }
