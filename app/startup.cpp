@@ -1,5 +1,5 @@
-// Start-up: paths, the settings file, the command line, the video mode and
-// the shade layer, then the editing loop and shutdown.
+// Start-up: paths, the settings file and the command line, then the
+// editing loop and shutdown.
 #include <cstdlib>
 #include <unistd.h>
 
@@ -8,27 +8,6 @@
 #include "app/app.h"
 #include "render/render.h"
 #include "ui/ui.h"
-
-#ifndef OSTREL_SHARE_DIR
-#define OSTREL_SHARE_DIR "."
-#endif
-
-/*==== Globals: set once at start-up; WIDTH, HEIGHT, BPP and screen on resize ====*/
-
-const char *SHARE_DIR = OSTREL_SHARE_DIR;
-char GAME_HOME[PATH_SIZE] = "";
-char ConfFName[PATH_SIZE] = "";
-char LFile[LFILE_SIZE] = "./tavrik.lvl";
-Uint8 FULLSCR = 0;
-Uint8 Shades = 128;
-Uint8 BPP = 8;
-int WIDTH = 440;
-int HEIGHT = 410;
-SDL_Surface *screen = nullptr;
-SDL_Surface *Sh = nullptr;
-
-// The lowest depth at which colour keys and per-surface alpha survive.
-constexpr int MIN_TRUE_COLOUR_BPP = 15;
 
 /*==== Settings file ====*/
 
@@ -189,74 +168,6 @@ int ParseCommandLine(int argc, char **argv, int *status)
     return 1;
 }
 
-/*==== Display ====*/
-
-void VIDEO_INIT()
-{
-    const SDL_VideoInfo *info = SDL_GetVideoInfo();
-    BPP = info ? info->vfmt->BitsPerPixel : 0;
-    // A palettised display loses the colour keys and alpha of the artwork.
-    int depth = BPP < MIN_TRUE_COLOUR_BPP ? 32 : BPP;
-    Uint32 flags = FULLSCR ? (SDL_FULLSCREEN | SDL_SRCALPHA)
-                           : (SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
-    screen = SDL_SetVideoMode(WIDTH, HEIGHT, depth, flags);
-    if (!screen)
-    {
-        fprintf(stderr, "Couldn't set %ix%i video mode: %s\n", WIDTH, HEIGHT, SDL_GetError());
-        exit(2);
-    }
-    BPP = screen->format->BitsPerPixel;
-}
-
-void CreateShadeLayer()
-{
-    if (!Shades)
-    {
-        return;
-    }
-    const SDL_PixelFormat *fmt = screen->format;
-    Sh = SDL_CreateRGBSurface(SDL_SRCALPHA, 400, 400, BPP, fmt->Rmask, fmt->Gmask, fmt->Bmask,
-                              fmt->Amask);
-    if (!Sh)
-    {
-        fprintf(stderr, "SH neni!!\n");
-        Shades = 0; // go on without shades; nothing touches a missing layer
-        return;
-    }
-    SDL_SetColorKey(Sh, SDL_SRCCOLORKEY, SDL_MapRGB(Sh->format, 255, 0, 255));
-    SDL_SetAlpha(Sh, SDL_SRCALPHA, Shades);
-}
-
-void ClearSurface(SDL_Surface *surface)
-{
-    if (surface)
-    {
-        SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, 255, 0, 255, 0));
-    }
-}
-
-int sgn(int v)
-{
-    return (v > 0) - (v < 0);
-}
-
-// SDL 1.2 falls back to a text-art driver without a display and fills the
-// terminal with escape codes; the editor needs a real picture.
-static int TextModeDriver()
-{
-    char name[32];
-    if (!SDL_VideoDriverName(name, sizeof name))
-    {
-        return 0;
-    }
-    if (strcmp(name, "aalib") != 0 && strcmp(name, "caca") != 0)
-    {
-        return 0;
-    }
-    const char *asked = getenv("SDL_VIDEODRIVER");
-    return !(asked && strcmp(asked, name) == 0);
-}
-
 /*==== The whole run ====*/
 
 int RunEditor(int argc, char **argv)
@@ -272,22 +183,20 @@ int RunEditor(int argc, char **argv)
     {
         return RunTool(argv[0]);
     }
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    int video = StartVideo();
+    if (video == 0)
     {
         fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }
-    atexit(SDL_Quit);
-    if (TextModeDriver())
+    if (video < 0)
     {
-        // The text driver has switched the terminal to its own screen; give
-        // it back first, or the message vanishes with that screen.
-        SDL_Quit();
         fprintf(stderr, "%s needs a graphical display (no X display found); "
                         "run it under X, or headless with xvfb-run\n",
                 EDITOR_NAME);
         return 1;
     }
+    atexit(SDL_Quit);
     SDL_WM_SetCaption(EDITOR_NAME, EDITOR_NAME);
     char icon[PATH_SIZE];
     if (FormatText(icon, sizeof icon, "%s/img/icon.bmp", SHARE_DIR))

@@ -6,7 +6,7 @@
 #include <SDL_gfxPrimitives.h>
 #include <SDL_image.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 
 constexpr int BG_SIZE = 400; // the background covers the whole board
@@ -76,22 +76,24 @@ static void TakeBackgroundSurface(LvlRec *rec)
         {
             rec->BgSurf = other.BgSurf;
             other.BgSurf = nullptr;
-            // Blank, as a surface made for this level starts: see-through
-            // tiles must not show the level that had it before.
-            SDL_FillRect(rec->BgSurf, nullptr, 0);
             return;
         }
     }
 }
 
 // Tiles the record's background image over its surface, or fills it dark
-// grey when the image does not load; also used by the background chooser.
+// grey when the image does not load; also used by the background chooser
+// and by undo and redo. The surface is cleared to black first, every time:
+// tiles that are partly see-through would otherwise build up over the
+// picture composed before (the same level, the chooser's last preview, the
+// level that had the surface), so one image would not always look the same.
 void ComposeBackground(LvlRec *rec)
 {
     if (!rec || !rec->BgSurf)
     {
         return;
     }
+    SDL_FillRect(rec->BgSurf, nullptr, SDL_MapRGB(rec->BgSurf->format, 0, 0, 0));
     SDL_Surface *image = LoadBackgroundImage(rec->Background);
     // An empty image would never move the tiling on.
     if (image && (image->w <= 0 || image->h <= 0))
@@ -104,8 +106,8 @@ void ComposeBackground(LvlRec *rec)
         boxRGBA(rec->BgSurf, 0, 0, BG_SIZE - 1, BG_SIZE - 1, 64, 64, 64, 255);
         return;
     }
-    // Not cleared first: the tiles cover it all, those at the right and
-    // bottom edge cut by the surface.
+    // The tiles cover it all, those at the right and bottom edge cut by the
+    // surface.
     for (int x = 0; x < BG_SIZE; x += image->w)
     {
         for (int y = 0; y < BG_SIZE; y += image->h)

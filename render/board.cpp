@@ -2,7 +2,7 @@
 // record, layer by layer, with the shade layer and the status row.
 #include <SDL_gfxPrimitives.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 
 constexpr int CELL = 20;

@@ -1,4 +1,5 @@
-// Rendering: the sprite table, the board view and level activation.
+// Rendering: the sprite table, the board view, level activation and the
+// contact sheet.
 #pragma once
 
 #include <SDL.h>
@@ -62,11 +63,17 @@ SDL_Surface *LoadBackgroundImage(const char *name);
 // grey when that does not load. Does nothing without a surface.
 void ComposeBackground(LvlRec *rec);
 
-/*==== export.cpp: boards drawn into PNG pictures ====*/
+/*==== sheet.cpp: pixels read back, and the contact sheet ====*/
 
 // The colour of pixel (x, y) of a locked surface, read through its format
 // (alpha blits leave junk in the unused top byte, so never the raw word).
 void ReadRGB(SDL_Surface *s, int x, int y, Uint8 *r, Uint8 *g, Uint8 *b);
+
+// w pixels of row y of a locked surface from x on, as RGB bytes.
+void RowToRGB(SDL_Surface *s, int x, int y, int w, Uint8 *rgb);
+
+// Draws level n onto the screen as the editor does: SetLevel, then DrawGame.
+void DrawLevel(int level);
 
 // The contact sheet of all defined levels: half-size boards, ten to a row,
 // each under a label band with its number and name.
@@ -77,12 +84,7 @@ constexpr int SHEET_GAP = 8;      // around the sheet and between tiles
 constexpr int SHEET_LABEL_CHARS = SHEET_BOARD / 8; // what fits of the label
 
 constexpr int EXPORT_ERROR_SIZE = 300;
-extern char ExportError[EXPORT_ERROR_SIZE]; // why the last export failed
-
-// Writes the rectangle (x, y, w, h) of a surface as an 8-bit RGB PNG.
-// Returns 1 when the whole file was written; 0 otherwise (ExportError says
-// why, and a partly written file is removed).
-int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path);
+extern char ExportError[EXPORT_ERROR_SIZE]; // why the last sheet or export failed
 
 // Halves the 400x400 board at the top-left of from into a 200x200 block of
 // to at (dx, dy): each pixel is the mean of a 2x2 box.
@@ -95,11 +97,3 @@ void SheetBoardAt(int n, int *x, int *y);
 // a new sheet. Returns the sheet (the caller frees it), or null when no level
 // is defined or no surface could be made (ExportError says which).
 SDL_Surface *DrawContactSheet();
-
-// Draws defined level n as the editor shows it and writes the board as a
-// PNG. Returns 1 on success, 0 with ExportError set.
-int ExportLevel(int level, const char *path);
-
-// Writes the contact sheet of all defined levels as a PNG. Returns 1 on
-// success, 0 with ExportError set.
-int ExportSheet(const char *path);

@@ -4,7 +4,7 @@
 
 #include <SDL_image.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 
 /*==== Globals: filled once by LoadSprites, kept for the whole run ====*/

@@ -15,7 +15,7 @@ out=${OSTREL_FUZZ_DIR:-$top/build-fuzz}
 
 cmake -S "$top" -B "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang \
     -DOSTREL_FUZZ=ON -DOSTREL_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$out" -j"$(nproc)" --target fuzz_all >/dev/null
+cmake --build "$out" -j"${OSTREL_JOBS:-$(nproc)}" --target fuzz_all >/dev/null
 if [ ${#targets[@]} -eq 0 ]; then
     mapfile -t targets <"$out/fuzz/targets.txt"
 fi

@@ -8,7 +8,7 @@
 // background shown last is the level's background.
 #include <SDL_gfxPrimitives.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 

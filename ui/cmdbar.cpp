@@ -7,7 +7,7 @@
 // short text; it keeps no state, what was drawn last stays.
 #include <SDL_gfxPrimitives.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "ui/ui.h"
 
 /*==== Globals: filled once at start-up, never changed afterwards ====*/

@@ -8,7 +8,7 @@
 // marks the set unsaved only when a field really changed.
 #include <cstdlib>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
@@ -19,6 +19,7 @@ constexpr int ENTRY_Y = 195;
 constexpr int NAME_MAX = 50;
 constexpr int PASSWORD_MAX = 10;
 constexpr int DEADLINE_MAX = 3;
+constexpr int DEADLINE_LIMIT = 999; // the most seconds the board's three digits show
 constexpr int LEVEL_NO_MAX = 2;
 constexpr int FILE_NAME_MAX = 255;
 
@@ -42,17 +43,30 @@ static void EditLevelText(const char *prompt, char *field, int maximum)
     DrawMenu(&M_Fg);
 }
 
-// The time limit is stored as atoi gives it: letters give 0, "-5" gives a
-// negative limit. A cancel stores the old value again, which changes nothing.
+// The time limit is read as atoi reads it (letters give 0, which is no
+// limit) and must be one the board can show: a value outside 0..999 (a
+// minus sign and a digit) keeps the old limit and says "No time!" in red.
+// A cancel keeps the old limit too; a limit read from the file stays as
+// read until a new one is typed.
 static void EditDeadline()
 {
     LvlRec *rec = &Lvl[Level];
     InputScr("Enter time limit (0-999 secs):");
     FormatText(NumText, sizeof NumText, "%d", (int)rec->Deadline);
-    GetString(NumText, DEADLINE_MAX, ENTRY_X, ENTRY_Y);
-    BeginChange(Level);
-    rec->Deadline = atoi(NumText);
-    EndChange();
+    if (GetString(NumText, DEADLINE_MAX, ENTRY_X, ENTRY_Y))
+    {
+        int wanted = atoi(NumText);
+        if (wanted < 0 || wanted > DEADLINE_LIMIT)
+        {
+            DrawMsg("No time!");
+        }
+        else
+        {
+            BeginChange(Level);
+            rec->Deadline = wanted;
+            EndChange();
+        }
+    }
     DrawGame();
 }
 

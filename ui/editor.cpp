@@ -6,7 +6,7 @@
 // keys, Shift and the mouse buttons to the cell under the pointer, runs a
 // clicked command and switches levels on Up and Down. A quit request with
 // unsaved changes asks first.
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
@@ -112,18 +112,20 @@ static void EditCell(int savedX, int savedY)
 }
 
 // Asks before unsaved changes are thrown away. Waits for a key that carries
-// a character, or for one more close request of the window: y, Y or that
-// request mean quit (1); any other key means go on editing (0), with Quit
-// back at 0 and the prompt box removed from the board.
+// a character, or for one more quit request: y, Y or a repeated request (the
+// window's close request, left Ctrl+c, left Alt+F4) mean quit (1); q and
+// any other character key mean go on editing (0), with Quit back at 0 and
+// the prompt box removed from the board.
 int ConfirmQuit()
 {
     InputScr(QUIT_PROMPT);
-    Uint32 closes = CloseRequests;
+    Uint32 asked = QuitRequests;
     UC = 0;
     while (UC == 0)
     {
         PollModal();
-        if (CloseRequests != closes)
+        // Checked before the character: Ctrl+c also carries one (code 3).
+        if (QuitRequests != asked)
         {
             return 1;
         }
@@ -214,10 +216,16 @@ void Edit()
             PauseMs(200);
         }
 
-        // Escape (Quit 1) means nothing here.
-        if (Quit == 2 && (!Unsaved || ConfirmQuit()))
+        // Escape (Quit 1) means nothing here. A stroke or a rectangle that
+        // a held button still has open is closed first, so the question
+        // knows of its change.
+        if (Quit == 2)
         {
-            return;
+            CloseOpenEdits(Selected(&M_Fg), Selected(&M_Bg));
+            if (!Unsaved || ConfirmQuit())
+            {
+                return;
+            }
         }
     }
 }

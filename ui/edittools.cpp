@@ -6,7 +6,7 @@
 // rectangle, a flood. A step is kept only when the record really changed.
 #include <SDL_gfxPrimitives.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
@@ -16,6 +16,7 @@ static int StrokeOpen = 0;      // a left-button stroke's change is open
 static int RectActive = 0;      // a rectangle is being dragged
 static int RectX0, RectY0;      // the cell where the drag began
 static int RectX1, RectY1;      // the cell the pointer is over now
+static int PressSpent = 0;      // the held press closed its rectangle early
 
 static int ClampCell(int pixel)
 {
@@ -27,6 +28,7 @@ void ResetEditTools()
 {
     StrokeOpen = 0;
     RectActive = 0;
+    PressSpent = 0;
 }
 
 void BeginPassChange()
@@ -143,8 +145,28 @@ static void DrawRectOutline()
     SDL_UpdateRect(screen, 0, 0, 400, 400);
 }
 
+// Fills the rectangle being dragged as one step and ends the drag.
+static void FinishRect(const MenuItem *fg, const MenuItem *bg)
+{
+    RectActive = 0;
+    BeginChange(Level);
+    FillRect(RectX0, RectY0, RectX1, RectY1, fg, bg);
+    EndChange();
+    DrawGame();
+}
+
 int OperRectFill(const MenuItem *fg, const MenuItem *bg)
 {
+    if (PressSpent)
+    {
+        // The press filled its rectangle already: it takes the pointer
+        // until its release, so dragging on does not paint.
+        if (MB == 1)
+        {
+            return 1;
+        }
+        PressSpent = 0;
+    }
     if (!RectActive)
     {
         int fresh = MB == 1 && MBlock == 0 && !StrokeOpen;
@@ -174,12 +196,18 @@ int OperRectFill(const MenuItem *fg, const MenuItem *bg)
         }
         return 1;
     }
-    RectActive = 0;
-    BeginChange(Level);
-    FillRect(RectX0, RectY0, RectX1, RectY1, fg, bg);
-    EndChange();
-    DrawGame();
+    FinishRect(fg, bg);
     return 1;
+}
+
+void CloseOpenEdits(const MenuItem *fg, const MenuItem *bg)
+{
+    if (RectActive)
+    {
+        FinishRect(fg, bg);
+        PressSpent = MB == 1;
+    }
+    EndStroke();
 }
 
 void UndoOrRedo(int undo)

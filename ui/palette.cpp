@@ -7,7 +7,7 @@
 // once: every action that a press triggers sets MBlock.
 #include <SDL_gfxPrimitives.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 

@@ -9,7 +9,7 @@
 // board afterwards, which removes the box and the field.
 #include <SDL_gfxPrimitives.h>
 
-#include "app/app.h"
+#include "platform/platform.h"
 #include "ui/ui.h"
 
 // The longest text any caller hands in: LFile and Background hold 255
@@ -29,24 +29,27 @@ void InputScr(const char *prompt)
     SDL_UpdateRect(screen, 0, 150, 400, 100);
 }
 
-// Redraws the field: its box, and the text, or its last 50 characters when
-// it is longer. There is no cursor.
+// Redraws the field: its box, and the text, or the last characters that fit
+// the field when it is longer (a limit of 5000 in the three-character field
+// shows "000"). There is no cursor.
 static void DrawField(const char *text, int length, int width, int x, int y)
 {
     boxRGBA(screen, (Sint16)x, (Sint16)y, (Sint16)(x + 8 * width), (Sint16)(y + 10), 100, 55, 55,
             255);
-    const char *shown = length > FIELD_CHARS ? text + (length - FIELD_CHARS) : text;
+    const char *shown = length > width ? text + (length - width) : text;
     stringRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), shown, 250, 250, 250, 255);
     SDL_UpdateRect(screen, x, y, 8 * width, 10);
 }
 
-// A character goes into a text only when it is printable and fits one
-// byte: a code above 255 would be stored as a different character, and a
+// A character goes into a text only when it is printable ASCII: the level
+// reader trims bytes of 128 and over from a line's end and the built-in
+// font draws them as other signs, so what is typed would not read back as
+// typed; a code above 255 would be stored as a different character, and a
 // control code (Escape, Tab, Ctrl with a letter, Delete) has no place in a
-// level file.
+// level file. File names at the save prompt follow the same rule.
 static int Storable(Uint16 c)
 {
-    return c >= 32 && c <= 255 && c != 127;
+    return c >= 32 && c <= 126;
 }
 
 // Waits for a key that carries a character, or for a quit request (which

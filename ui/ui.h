@@ -108,6 +108,11 @@ int OperRectFill(const MenuItem *fg, const MenuItem *bg);
 // Undoes (1) or redoes (0) one step of the current level and shows it.
 void UndoOrRedo(int undo);
 
+// Closes what a held left button has open, as its release would: the paint
+// stroke becomes its step, a rectangle being dragged is filled. The press
+// then paints nothing more until it is released.
+void CloseOpenEdits(const MenuItem *fg, const MenuItem *bg);
+
 /*==== textentry.cpp: the prompt box and the one-line text entry ====*/
 
 // Draws the prompt box over the board with the prompt text.

@@ -196,6 +196,29 @@ TEST_F(Activate, PassedSurfaceKeepsNothingOfTheLevelBefore)
         << "after another level";
 }
 
+// A half see-through image looks the same however often it is composed:
+// by activating its level again, as the chooser's preview does, as undo and
+// redo do. Half green over the cleared surface is (0, 128, 0); composed over
+// its own last picture it would grow greener each time.
+TEST_F(Activate, HalfSeeThroughImageComposesTheSameEveryTime)
+{
+    Lvl[3].Defined = 1;
+    CopyText(Lvl[3].Background, sizeof Lvl[3].Background, FIXTURES "/render/half-green.png");
+    for (int i = 0; i < 3; i++)
+    {
+        SetLevel(3);
+        ASSERT_NE(Lvl[3].BgSurf, nullptr);
+        EXPECT_EQ(CountPixels(Lvl[3].BgSurf, 0, 0, 399, 399, 0, 128, 0), 400 * 400)
+            << "activation " << i;
+    }
+    for (int i = 0; i < 2; i++)
+    {
+        ComposeBackground(&Lvl[3]);
+        EXPECT_EQ(CountPixels(Lvl[3].BgSurf, 0, 0, 399, 399, 0, 128, 0), 400 * 400)
+            << "composition " << i;
+    }
+}
+
 // Values outside the set are ignored and leave the current level.
 TEST_F(Activate, LevelOutsideTheSetIsIgnored)
 {

@@ -112,17 +112,26 @@ grep -q "^Couldn't initialize SDL: " "$work/no-driver.err" ||
     fail "no-driver: unexpected message: $(cat "$work/no-driver.err")"
 
 # No display at all: the editor stops with status 1 and one line on the
-# standard error stream, before any video mode is set; it never hangs.
-env -u DISPLAY -u SDL_VIDEODRIVER SDL_FBDEV=/nonexistent TERM=dumb \
+# standard error stream, before any video mode is set; it never hangs. No
+# text-art driver is started on its own: standard output (the terminal)
+# stays empty, with a TERM that such a driver would draw on.
+env -u DISPLAY -u SDL_VIDEODRIVER SDL_FBDEV=/nonexistent TERM=xterm \
     timeout 10 "$bin" >"$work/no-display.out" 2>"$work/no-display.err" </dev/null
 echo $? >"$work/no-display.rc"
 expect_rc no-display 1
-lines=$(wc -l <"$work/no-display.err")
-[ "$lines" = 1 ] || fail "no-display: $lines lines on standard error, expected 1"
-# Where a text-art driver is installed it is refused; elsewhere the library
-# finds no video device at all.
-grep -q -e "needs a graphical display" -e "^Couldn't initialize SDL: " "$work/no-display.err" ||
+expect_one_error_line no-display
+grep -q "needs a graphical display" "$work/no-display.err" ||
     fail "no-display: unexpected message: $(cat "$work/no-display.err")"
+
+# A text-art driver asked for by name still starts (where the library has
+# one): the editor runs until the time-out asks it to end.
+env -u DISPLAY SDL_VIDEODRIVER=caca TERM=xterm \
+    timeout 3 "$bin" >"$work/caca.out" 2>"$work/caca.err" </dev/null
+echo $? >"$work/caca.rc"
+if ! grep -q "^Couldn't initialize SDL: " "$work/caca.err"; then
+    [ "$(cat "$work/caca.rc")" != 1 ] || fail "caca: refused: $(cat "$work/caca.err")"
+    [ -s "$work/caca.out" ] || fail "caca: the asked-for text driver drew nothing"
+fi
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -4,6 +4,8 @@
 #include <string>
 #include <unistd.h>
 
+#include <SDL_gfxPrimitives.h>
+
 #include "render/render.h"
 #include "support/support.h"
 #include "support/files.h"
@@ -98,8 +100,8 @@ TEST_F(Commands, NameAndPassword)
     }
 }
 
-// The time limit is whatever atoi gives for the text: letters give 0, a
-// minus sign and a digit give a negative limit.
+// The time limit is read as atoi reads it (letters give 0) and must lie in
+// 0..999: "-5" keeps the old limit and says "No time!" in red.
 TEST_F(Commands, TimeLimit)
 {
     struct
@@ -107,9 +109,11 @@ TEST_F(Commands, TimeLimit)
         const char *keys;
         int deadline;
         int unsaved;
+        int refused; // "No time!" on the status line
     } cases[] = {
-        {"\b\b120\r", 120, 1},  {"\b\babc\r", 0, 1},  {"\b\b-5\r", -5, 1},
-        {"\b\b1234\r", 123, 1}, {"\b\b9\x1b", 45, 0}, {"\r", 45, 0},
+        {"\b\b120\r", 120, 1, 0}, {"\b\babc\r", 0, 1, 0}, {"\b\b-5\r", 45, 0, 1},
+        {"\b\b-0\r", 0, 1, 0},    {"\b\b1234\r", 123, 1, 0}, {"\b\b9\x1b", 45, 0, 0},
+        {"\r", 45, 0, 0},         {"\b\b999\r", 999, 1, 0},
     };
     for (const auto &c : cases)
     {
@@ -117,11 +121,57 @@ TEST_F(Commands, TimeLimit)
         ClearHistory();
         ResetInput();
         ScriptClear();
+        DrawMsg("");
         Run(3, c.keys);
         EXPECT_EQ(Lvl[3].Deadline, c.deadline) << c.keys;
         EXPECT_EQ(Unsaved, c.unsaved) << c.keys;
         EXPECT_EQ(SeenField, 1);
+        EXPECT_EQ(StatusPixels(250, 50, 50) > 0, c.refused == 1) << c.keys;
     }
+}
+
+// What the field showed while the entry was open, and the same text drawn
+// alone, to compare with.
+static SDL_Surface *SeenFieldPicture = nullptr;
+
+static void KeepField()
+{
+    SDL_Rect field = {0, 194, 60, 13};
+    SDL_BlitSurface(screen, &field, SeenFieldPicture, nullptr);
+}
+
+// A limit longer than the three-character field (5000, read from a file)
+// shows its last three characters, inside the field; it stays as read when
+// the entry is cancelled.
+TEST_F(Commands, ALongLimitShowsItsLastCharacters)
+{
+    SeenFieldPicture = SDL_CreateRGBSurface(SDL_SWSURFACE, 60, 13, 32, 0xff0000, 0xff00, 0xff, 0);
+    SDL_Surface *want = SDL_CreateRGBSurface(SDL_SWSURFACE, 60, 13, 32, 0xff0000, 0xff00, 0xff, 0);
+    ASSERT_NE(SeenFieldPicture, nullptr);
+    ASSERT_NE(want, nullptr);
+    SDL_FillRect(want, nullptr, SDL_MapRGB(want->format, 55, 55, 55));
+    SDL_Rect box = {1, 1, 25, 11};
+    SDL_FillRect(want, &box, SDL_MapRGB(want->format, 100, 55, 55));
+    stringRGBA(want, 2, 2, "000", 250, 250, 250, 255);
+
+    Lvl[3].Deadline = 5000;
+    ScriptCall(KeepField);
+    ScriptKeys("\x1b");
+    ScriptStart();
+    RunCommand(3);
+    ScriptStop();
+    EXPECT_EQ(Lvl[3].Deadline, 5000);
+    for (int y = 0; y < 13; y++)
+    {
+        for (int x = 0; x < 60; x++)
+        {
+            SDL_Color got = PixelAt(SeenFieldPicture, x, y);
+            ASSERT_TRUE(PixelIs(want, x, y, got.r, got.g, got.b)) << "at " << x << ", " << y;
+        }
+    }
+    SDL_FreeSurface(want);
+    SDL_FreeSurface(SeenFieldPicture);
+    SeenFieldPicture = nullptr;
 }
 
 // A field of 50 characters reaches x 401, past the board into the
@@ -205,11 +255,13 @@ TEST_F(Commands, SaveWritesTheFileAndClearsTheMark)
     EXPECT_EQ(StatusPixels(250, 50, 50), 0);
 }
 
+// The file name entry takes printable ASCII only, as every entry does: the
+// typed \xe9 is dropped.
 TEST_F(Commands, SaveUnderATypedNameKeepsThatName)
 {
     std::string old = Dir + "/old.lvl";
     CopyText(LFile, sizeof LFile, old.c_str());
-    Run(7, "\b\b\b\b\b\b\bnew.lvl\r");
+    Run(7, "\b\b\b\b\b\b\bnew\xe9.lvl\r");
     std::string typed = Dir + "/new.lvl";
     EXPECT_STREQ(LFile, typed.c_str());
     EXPECT_NE(ReadFile(typed), "<missing>");

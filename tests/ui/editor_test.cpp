@@ -527,3 +527,135 @@ TEST_F(Editor, TheAnswerIsNotTakenByTheNextPass)
     Run();
     EXPECT_EQ(Cell(2, 2).MsgId, -1);
 }
+
+// A quit request, as the script gives it: the close request, left Ctrl+c or
+// left Alt+F4 (the modifier pressed and released around the key).
+enum QuitWay
+{
+    BY_CLOSE,
+    BY_CTRL_C,
+    BY_ALT_F4
+};
+
+static void ScriptQuitRequest(QuitWay way)
+{
+    if (way == BY_CLOSE)
+    {
+        ScriptClose();
+        ScriptNext();
+        return;
+    }
+    SDLKey modifier = way == BY_CTRL_C ? SDLK_LCTRL : SDLK_LALT;
+    ScriptKey(modifier, 0, 1);
+    ScriptNext();
+    if (way == BY_CTRL_C)
+    {
+        ScriptTap(SDLK_c, 3);
+    }
+    else
+    {
+        ScriptTap(SDLK_F4, 0);
+    }
+    ScriptNext();
+    ScriptKey(modifier, 0, 0);
+    ScriptNext();
+}
+
+static int SeenPrompt = -1;
+
+static void NotePrompt()
+{
+    SeenPrompt = PixelIs(screen, 300, 240, 55, 55, 55) &&
+                 CountPixels(screen, 1, 151, 399, 158, 255, 255, 255) > 0;
+}
+
+// At "Quit without saving? (y/n)" any repeated quit request means yes,
+// whichever request asked first.
+TEST_F(Editor, ARepeatedQuitRequestMeansYes)
+{
+    const QuitWay ways[] = {BY_CLOSE, BY_CTRL_C, BY_ALT_F4};
+    for (QuitWay first : ways)
+    {
+        for (QuitWay second : ways)
+        {
+            SetUp();
+            SeenPrompt = -1;
+            M_Fg.Sel = 1;
+            ScriptMove(50, 50);
+            ScriptButton(SDL_BUTTON_LEFT, 1);
+            ScriptButton(SDL_BUTTON_LEFT, 0);
+            ScriptNext();
+            ScriptQuitRequest(first);
+            ScriptCall(NotePrompt);
+            ScriptQuitRequest(second);
+            ScriptNext(2);
+            ScriptTap(SDLK_3, '3'); // taken only if editing went on
+            ScriptNext(2);
+            Run();
+            SCOPED_TRACE(std::to_string(first) + " then " + std::to_string(second));
+            EXPECT_EQ(SeenPrompt, 1) << "the first request asked";
+            EXPECT_EQ(ScriptPollsAfterEnd(), 0) << "the second request did not end it";
+            EXPECT_EQ(Cell(2, 2).MsgId, -1);
+        }
+    }
+}
+
+static int SeenUnsaved = -1;
+
+static void NoteUnsavedAndPrompt()
+{
+    SeenUnsaved = Unsaved;
+    NotePrompt();
+}
+
+// A quit request while the left button is still held closes what the press
+// has open first, so the question is asked: a paint stroke over three
+// cells, or a rectangle being dragged (filled as on release). After n the
+// held press paints nothing more; the stroke is one step of the history.
+TEST_F(Editor, AQuitDuringAHeldStrokeAsksFirst)
+{
+    for (int rectangle = 0; rectangle <= 1; rectangle++)
+    {
+        SetUp();
+        SeenUnsaved = SeenPrompt = -1;
+        M_Fg.Sel = 1;
+        if (rectangle)
+        {
+            ScriptKey(SDLK_LCTRL, 0, 1);
+            ScriptNext();
+        }
+        ScriptMove(10, 10);
+        ScriptButton(SDL_BUTTON_LEFT, 1);
+        ScriptNext();
+        ScriptMove(30, 10);
+        ScriptNext();
+        ScriptMove(50, 10);
+        ScriptNext();
+        ScriptTap(SDLK_q, 'q');
+        ScriptNext();
+        ScriptCall(NoteUnsavedAndPrompt);
+        ScriptTap(SDLK_n, 'n');
+        ScriptNext();
+        ScriptMove(50, 30); // dragged on with the button still held
+        ScriptNext(2);
+        ScriptButton(SDL_BUTTON_LEFT, 0);
+        ScriptNext(2);
+        Run();
+        SCOPED_TRACE(rectangle ? "rectangle" : "stroke");
+        EXPECT_EQ(SeenUnsaved, 1);
+        EXPECT_EQ(SeenPrompt, 1);
+        for (int x = 0; x <= 2; x++)
+        {
+            EXPECT_TRUE(Painted(Cell(x, 0), 'X', ' ')) << x;
+        }
+        EXPECT_EQ(Painted(Cell(2, 1), 'X', ' '), rectangle ? 0 : 1)
+            << "after n the stroke goes on; the rectangle's press is spent";
+        EXPECT_EQ(Undo(0), 1);
+        if (!rectangle)
+        {
+            EXPECT_EQ(Undo(0), 1) << "the stroke after n is a step of its own";
+        }
+        EXPECT_TRUE(Painted(Cell(0, 0), ' ', ' ')) << "one step held the first cells";
+        EXPECT_EQ(Undo(0), 0);
+    }
+}

@@ -68,7 +68,7 @@ TEST_F(TextEntry, TypingEditingAndEndings)
          "a\t\x1a\x7f"
          "b\r",
          1, "ab"},                           // control codes are never stored
-        {"", 50, "caf\xe9\r", 1, "caf\xe9"}, // a Latin-1 letter is one byte
+        {"", 50, "Ol\xe9!\r", 1, "Ol!"}, // printable ASCII only: the reader would cut \xe9
         {"ab", 50, "\b\b\b\r", 1, ""},
     };
     for (const auto &c : cases)
@@ -105,16 +105,22 @@ TEST_F(TextEntry, TheBufferComesBackByteForByte)
     }
 }
 
-TEST_F(TextEntry, ACharacterAbove255IsDropped)
+// Only printable ASCII (32 to 126) is stored: a byte of 128 or more at a
+// line's end is trimmed by the reader, and the built-in font shows such
+// bytes as other signs; a code above 255 would be stored as its low byte.
+TEST_F(TextEntry, OnlyPrintableAsciiIsStored)
 {
-    ScriptType("a");
-    ScriptTap(SDLK_WORLD_0, 0x263A);
-    ScriptNext();
-    ScriptTap(SDLK_WORLD_1, 0x0141); // its low byte would be "A"
-    ScriptNext();
-    ScriptKeys("b\r");
+    const Uint16 dropped[] = {0x263A, 0x0141 /* its low byte would be "A" */, 0xE9, 0xA0, 0xFF,
+                              0x80, 0x7F};
+    ScriptType(" a");
+    for (Uint16 c : dropped)
+    {
+        ScriptTap(SDLK_WORLD_0, c);
+        ScriptNext();
+    }
+    ScriptKeys("~\r");
     EXPECT_EQ(Run("", 50), 1);
-    EXPECT_STREQ(Text, "ab");
+    EXPECT_STREQ(Text, " a~");
 }
 
 TEST_F(TextEntry, ConfirmKeys)

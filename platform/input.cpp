@@ -8,11 +8,7 @@
 // release both arrive before one poll would leave no trace, so a release (or
 // a second press) that follows a press within the same poll is held in a
 // small queue and applied at the next poll: every press is seen by one pass.
-#include <poll.h>
-
-#include <SDL_syswm.h>
-
-#include "app/app.h"
+#include "platform/platform.h"
 
 /*==== Globals: start at 0, follow the keys and buttons for the whole run ====*/
 
@@ -30,6 +26,7 @@ int MX = 0, MY = 0;
 SDL_Event event;
 Uint32 InputSeen = 0;
 Uint32 CloseRequests = 0;
+Uint32 QuitRequests = 0;
 Uint8 TypingText = 0;
 void (*PollHook)() = nullptr;
 void (*DelayHook)(Uint32 ms) = nullptr;
@@ -73,12 +70,14 @@ static void KeyDown(const SDL_keysym *k)
         if (Ctrl)
         {
             Quit = 2;
+            QuitRequests++;
         }
         break;
     case SDLK_F4:
         if (Alt)
         {
             Quit = 2;
+            QuitRequests++;
         }
         break;
     case SDLK_LEFT:
@@ -287,6 +286,7 @@ int E_FILTER(const SDL_Event *e)
     case SDL_QUIT:
         Quit = 2;
         CloseRequests++;
+        QuitRequests++;
         InputSeen++;
         return 1;
     case SDL_VIDEORESIZE:
@@ -309,40 +309,6 @@ void PollInput()
     SDL_PollEvent(&event);
     PeriodOpen = 0;
     SeenAtLastPoll = InputSeen;
-}
-
-// The descriptor that input arrives on, when the display is an X server;
-// -1 on displays that offer none (the dummy driver). Asked afresh each time:
-// the video system may have been shut down and opened again.
-static int InputDescriptor()
-{
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWMInfo(&info) <= 0 || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
-    {
-        return -1;
-    }
-    return ConnectionNumber(info.info.x11.display);
-}
-
-// Sleeps until the display has something for us or ms milliseconds have
-// passed. On an X display the wait is on the connection itself, so an idle
-// editor wakes only when its own timeout runs out; elsewhere it looks every
-// few milliseconds. The pump before each wait has emptied the library's
-// queue, so nothing that already arrived is left waiting.
-static void SleepForInput(Uint32 ms)
-{
-    int fd = InputDescriptor();
-    if (fd >= 0)
-    {
-        struct pollfd p;
-        p.fd = fd;
-        p.events = POLLIN;
-        p.revents = 0;
-        poll(&p, 1, (int)ms);
-        return;
-    }
-    SDL_Delay(ms < 5 ? ms : 5);
 }
 
 void WaitInput(Uint32 ms)
@@ -398,7 +364,7 @@ void ResetInput()
     UC = 0;
     LastKey = 0;
     MB = MBlock = MX = MY = 0;
-    InputSeen = CloseRequests = 0;
+    InputSeen = CloseRequests = QuitRequests = 0;
     TypingText = 0;
     HeldHead = HeldCount = PressInPoll = 0;
     SeenAtLastPoll = 0;

@@ -1,0 +1,105 @@
+// The platform: the display and its globals, the input state and the event
+// filter, the wait for input. Everything above it reaches the library's
+// window and events through here.
+#pragma once
+
+#include <SDL.h>
+
+/*==== display.cpp: the names, paths and display globals, the video mode ====*/
+
+constexpr const char *EDITOR_NAME = "Ostrel";
+constexpr const char *EDITOR_VERSION = "1.2";
+constexpr int PATH_SIZE = 255; // GAME_HOME and ConfFName: 254 characters and the terminator
+constexpr int LFILE_SIZE = 256;
+
+extern const char *SHARE_DIR;     // the data directory; the editor runs inside it
+extern char GAME_HOME[PATH_SIZE]; // $HOME/.tavrik; empty when HOME is unset or too long
+extern char ConfFName[PATH_SIZE]; // the per-user settings file
+extern char LFile[LFILE_SIZE];    // the level file read at start and offered when saving
+extern Uint8 FULLSCR;             // non-zero: full-screen
+extern Uint8 Shades;              // alpha of the shade layer: 0 none, 128, 255 solid
+extern Uint8 BPP;                 // depth of the display and of our own surfaces
+extern int WIDTH, HEIGHT;         // window size
+extern SDL_Surface *screen;       // the window surface
+extern SDL_Surface *Sh;           // the shade layer, 400x400, or null
+
+// Starts the library's video. A driver that SDL_VIDEODRIVER names is used
+// as asked, text-art drivers too; without it only drivers that draw a real
+// picture are tried, never a text-art one. Returns 1 when video runs; 0
+// when the asked-for driver failed (the library's error says why); -1 when
+// no picture driver could start.
+int StartVideo();
+
+// Sets the video mode from WIDTH, HEIGHT and FULLSCR; sets BPP and screen.
+// Ends the program with status 2 when no mode can be set.
+void VIDEO_INIT();
+
+// Creates the shade layer Sh when Shades is non-zero. When it cannot be
+// made, says so and turns shades off (Shades 0), so nothing touches it.
+void CreateShadeLayer();
+
+// Fills a whole surface with the transparent key colour.
+void ClearSurface(SDL_Surface *surface);
+
+// -1, 0 or 1 by the sign of v.
+int sgn(int v);
+
+/*==== input.cpp: the event filter and the input state; wait.cpp: the wait ====*/
+
+extern Uint8 Quit;   // 0 none, 1 Escape held (cancel), 2 end the program
+extern Uint8 Fire;   // Return or right Alt held (confirm)
+extern Uint8 Up, Down, Left, Right;
+extern Uint8 Alt;    // left Alt held
+extern Uint8 Ctrl;   // left Ctrl held
+extern Uint8 Shift;  // left Shift held
+extern Uint16 UC;    // character of the last key press, 0 for none
+extern Uint16 LastKey; // key symbol of the last press; cleared with UC by its readers
+extern int MB;       // button held: 0 none, 1 left, 2 right
+extern int MBlock;   // 1 when the current press has been consumed
+extern int MX, MY;   // pointer position, from motion events only
+extern SDL_Event event;           // the record every poll fills; never read
+extern Uint32 InputSeen;          // count of input events the filter has taken
+extern Uint32 CloseRequests;      // count of window close requests
+extern Uint32 QuitRequests;       // count of close requests, left Ctrl+c and left Alt+F4
+extern Uint8 TypingText;          // 1 while a text entry is open: q types a letter
+
+// The event filter: turns events into the input globals. Returns 0 to drop
+// an event it used, 1 to let the library queue it.
+int E_FILTER(const SDL_Event *e);
+
+// One poll of the event queue, as every loop does it: the filter brings the
+// input globals up to date. Releases whose press came in the same poll are
+// held back to the next one, so every press is seen by one pass.
+void PollInput();
+
+// Sleeps up to ms milliseconds, ending early as soon as the filter has taken
+// input since the last poll.
+void WaitInput(Uint32 ms);
+
+// The descriptor that input arrives on, when the display is an X server;
+// -1 on displays that offer none (the dummy driver).
+int InputDescriptor();
+
+// Sleeps until the display has something for us or ms milliseconds have
+// passed.
+void SleepForInput(Uint32 ms);
+
+// A modal loop's poll: one poll, and a short sleep when it brought nothing,
+// so an open dialog uses almost no processor time.
+void PollModal();
+
+// Puts every input global and the held-back queue back to their start.
+void ResetInput();
+
+// A plain pause of ms milliseconds.
+void PauseMs(Uint32 ms);
+
+// Test seam: when set, PollHook runs at the start of every PollInput (it may
+// feed events through E_FILTER), and DelayHook replaces every sleep.
+extern void (*PollHook)();
+extern void (*DelayHook)(Uint32 ms);
+
+// Observation seam for measurements: when set, PumpHook runs right after
+// every event pump of WaitInput, where the library hands new events to the
+// filter (it may feed events through E_FILTER). Null costs one test.
+extern void (*PumpHook)();
