@@ -173,15 +173,13 @@ def quit_keys_with_nothing_unsaved(t):
 @case
 def missing_level_file_gives_blank_level(t):
     """A level file that is not there: a fresh blank level 0 on the dark
-    grey background, which counts as unsaved work."""
+    grey background; only looked at, it is no change, so q ends at once."""
     ed = Editor(t, ["-l", "not-there.lvl"])
     ed.wait_for("a blank level 0", s.all_of(
         s.box(100, 100, 379, 379, L.GREY, what="blank board"),
         L.level_number(t, 0), L.palettes_at_start(t), L.command_bar(t), L.status(t, "")))
     ed.wait_caption("Ostrel: ")
     ed.key("q")
-    ed.wait_for("the quit question", quit_prompt(t))
-    ed.key("y")
     status = ed.wait_exit()
     expect(status == 0, "exit status %d" % status)
 
@@ -692,6 +690,8 @@ def overview_move_duplicate_delete_then_save(t):
         overview_bar(t, "03: " + shown[names[3]])))
 
     ed.press(*overview_slot(3))
+    # The press is taken where it happened before the pointer moves on.
+    ed.wait_for("the press on slot 3", overview_bar(t, "03: drag to move, release to go"))
     ed.move(*overview_slot(1))
     ed.move(*overview_slot(0))
     ed.wait_for("the landing place", s.all_of(

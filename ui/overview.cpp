@@ -377,6 +377,17 @@ static void DrawDragInfo()
     BarSlot = -2;
 }
 
+// A press on a slot says what the release and a drag will do.
+static void DrawPressInfo(int slot)
+{
+    char text[48];
+    FormatText(text, sizeof text, SlotHoldsLevel(slot) ? "%02d: drag to move, release to go"
+                                                       : "%02d: release to go",
+               slot);
+    DrawBarText(text, 250, 250, 250);
+    BarSlot = -2;
+}
+
 /*==== Operations ====*/
 
 // Shows what an operation gave: a refusal in red on the bar (it stays until
@@ -486,6 +497,7 @@ static int OperOverviewPointer()
             MBlock = 1;
             DragFrom = DragOver = slot;
             DragMoved = 0;
+            DrawPressInfo(slot);
         }
         return 0;
     }
