@@ -5,6 +5,7 @@
 // is exactly what the window shows, and writes it as a PNG.
 #include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/app.h"
@@ -151,6 +152,14 @@ static int Anchor(char *path, size_t size, const char *program)
     return 1;
 }
 
+// 1 when both names lead to one file (same device and inode).
+static int SameFile(const char *a, const char *b)
+{
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 // The headless start-up of --render, then the picture. Returns the exit status.
 static int RunRender(const char *program)
 {
@@ -161,6 +170,11 @@ static int RunRender(const char *program)
     if (!Anchor(levels, sizeof levels, program) || !Anchor(out, sizeof out, program))
     {
         return 1;
+    }
+    if (SameFile(levels, out))
+    {
+        fprintf(stderr, "%s: -o %s is the level file itself\n", program, ToolOut);
+        return 2;
     }
     if (ToolShades >= 0)
     {
@@ -180,7 +194,8 @@ static int RunRender(const char *program)
     LoadSprites();
     if (!LoadLevels(levels))
     {
-        fprintf(stderr, "%s: cannot read %s: %s\n", program, ToolFile, strerror(errno));
+        fprintf(stderr, "%s: cannot read %s%s: %s\n", program, ToolFile,
+                LoadCut ? " to its end" : "", OpenFailureText(LoadError));
         return 1;
     }
     CreateShadeLayer();

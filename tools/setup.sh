@@ -9,6 +9,7 @@ PACKAGES=(
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev valgrind
     xvfb xauth xdotool imagemagick x11-utils libx11-dev python3
+    dpkg-dev lintian
 )
 
 missing=()

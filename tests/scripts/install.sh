@@ -15,10 +15,22 @@ for f in games/ostrel share/games/ostrel/tavrik.cfg share/games/ostrel/tavrik.lv
     [ -f "$prefix/$f" ] || { echo "FAIL: $f not installed"; failures=$((failures + 1)); }
 done
 [ -x "$prefix/games/ostrel" ] || { echo "FAIL: games/ostrel not executable"; failures=$((failures + 1)); }
-# Every file of the data folder goes along, unchanged.
-(cd "$top/data" && find . -type f) | while read -r f; do
-    cmp -s "$top/data/$f" "$prefix/share/games/ostrel/$f" || echo "FAIL: data file $f"
-done | tee "$prefix/data-failures"
+# The shipped data goes along unchanged, and nothing else: the install
+# names its files, so a level file of the user's own in data/ stays out.
+# The shipped files are those the repository keeps in data/.
+data=$prefix/share/games/ostrel
+(cd "$data" && find . -type f | sed 's|^\./||' | sort) >"$prefix/installed"
+if git -C "$top" ls-files --error-unmatch data >/dev/null 2>&1; then
+    git -C "$top" ls-files data | sed 's|^data/||' | sort >"$prefix/tracked"
+    if ! diff "$prefix/tracked" "$prefix/installed" >"$prefix/data.diff"; then
+        echo "FAIL: the installed data is not data/'s tracked files:"
+        cat "$prefix/data.diff"
+        failures=$((failures + 1))
+    fi
+fi
+while read -r f; do
+    cmp -s "$top/data/$f" "$data/$f" || echo "FAIL: data file $f"
+done <"$prefix/installed" | tee "$prefix/data-failures"
 [ -s "$prefix/data-failures" ] && failures=$((failures + 1))
 # The installed editor still answers on its own.
 out=$(SDL_VIDEODRIVER=dummy "$prefix/games/ostrel" --version)
