@@ -43,6 +43,7 @@ void PrintToolHelp()
     printf("     -o <out.png>        the picture to write (needed)\n");
     printf("     --level <n>         level n alone (400x400); default: a sheet of all\n");
     printf("     --shades <s>        none, transparent or solid; default: the settings\n");
+    printf("     --scale <n>         with --level: the picture n times as large (1 to 4)\n");
 }
 
 // Copies the value after argv[*i] into dst; a missing or too long value is
@@ -180,6 +181,10 @@ static int RunRender(const char *program)
     {
         Shades = (Uint8)ToolShades;
     }
+    // Only the command line's scale enlarges a picture; the drawing itself
+    // is always the 400x400 board.
+    ExportScale = CommandScale > 0 ? CommandScale : 1;
+    Scale = 1;
     // The picture is drawn off any display: the dummy driver gives a real
     // software screen, and VIDEO_INIT asks it for 32 bits per pixel.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -219,6 +224,11 @@ int RunTool(const char *program)
     if (ToolMode == TOOL_CHECK)
     {
         return RunCheck(ToolFile);
+    }
+    if (CommandScale == SCALE_AUTO || (CommandScale > 1 && ToolLevel < 0))
+    {
+        fprintf(stderr, "%s: --render takes --scale 1 to %d, with --level\n", program, MAX_SCALE);
+        return 2;
     }
     if (ToolOut[0] == '\0')
     {

@@ -16,6 +16,10 @@
 // The widest picture a row buffer takes: a sheet of ten columns fits.
 constexpr int MAX_PNG_WIDTH = 4096;
 
+/*==== Globals: set by the command line, read by each export ====*/
+
+int ExportScale = 1;
+
 /*==== PNG ====*/
 
 // The file being written, for libpng's error report.
@@ -222,7 +226,24 @@ int ExportLevel(int level, const char *path)
         return 0;
     }
     DrawLevel(level);
-    return WritePng(screen, 0, 0, 400, 400, path);
+    if (ExportScale <= 1)
+    {
+        return WritePng(screen, 0, 0, 400, 400, path);
+    }
+    // Enlarged as the window enlarges it, pixel for pixel.
+    int size = 400 * ExportScale;
+    const SDL_PixelFormat *f = screen->format;
+    SDL_Surface *big = SDL_CreateRGBSurface(SDL_SWSURFACE, size, size, f->BitsPerPixel, f->Rmask,
+                                            f->Gmask, f->Bmask, f->Amask);
+    if (!big)
+    {
+        FormatText(ExportError, sizeof ExportError, "no memory for a %dx%d picture", size, size);
+        return 0;
+    }
+    EnlargeRect(screen, 0, 0, 400, 400, ExportScale, big, 0, 0);
+    int ok = WritePng(big, 0, 0, size, size, path);
+    SDL_FreeSurface(big);
+    return ok;
 }
 
 // The sheet is made, written and freed.

@@ -11,6 +11,10 @@
 #include "render/render.h"
 #include "ui/ui.h"
 
+/*==== Globals: set by the command line ====*/
+
+int CommandScale = -1;
+
 /*==== Settings file ====*/
 
 // Applies one trimmed settings line; unknown lines change nothing.
@@ -67,13 +71,16 @@ void BuildPaths()
 {
     GAME_HOME[0] = '\0';
     ConfFName[0] = '\0';
+    EditorConfName[0] = '\0';
     const char *home = getenv("HOME");
     // Without a HOME that fits, there is no per-user file to look for.
     if (home && (!FormatText(GAME_HOME, sizeof GAME_HOME, "%s/.tavrik", home) ||
-                 !FormatText(ConfFName, sizeof ConfFName, "%s/tavrik.cfg", GAME_HOME)))
+                 !FormatText(ConfFName, sizeof ConfFName, "%s/tavrik.cfg", GAME_HOME) ||
+                 !FormatText(EditorConfName, sizeof EditorConfName, "%s/ostrel.cfg", GAME_HOME)))
     {
         GAME_HOME[0] = '\0';
         ConfFName[0] = '\0';
+        EditorConfName[0] = '\0';
     }
     // A save that must rewrite a file in place keeps its copies here.
     if (!GAME_HOME[0] || !FormatText(RecoveryDir, sizeof RecoveryDir, "%s/rewrite", GAME_HOME))
@@ -83,8 +90,33 @@ void BuildPaths()
     FormatText(LFile, sizeof LFile, "%s/tavrik.lvl", SHARE_DIR);
 }
 
+Uint8 LoadEditorConfig(const char *path)
+{
+    FILE *f = fopen(path, "r");
+    if (!f)
+    {
+        return 0;
+    }
+    char line[255];
+    while (ReadTrimmedLine(f, line, sizeof line))
+    {
+        // A value the editor does not know leaves the scale as it was.
+        int scale = strncmp(line, "scale=", 6) == 0 ? ParseScale(line + 6) : -1;
+        if (scale >= 0)
+        {
+            Scale = scale;
+        }
+    }
+    fclose(f);
+    return 1;
+}
+
 void ReadSettings()
 {
+    if (EditorConfName[0])
+    {
+        LoadEditorConfig(EditorConfName);
+    }
     if (ConfFName[0] && LoadConfig(ConfFName))
     {
         return;
@@ -106,6 +138,7 @@ static void PrintHelp(const char *program)
     printf("   -l  <file>          Load level from <file>\n");
     printf("   -h, --help          Display this help screen\n");
     printf("   --version           Display version no.\n");
+    printf("   --scale <n|auto>    Enlarge the window n times (1 to 4), or to fit the desktop\n");
     PrintToolHelp();
 }
 
@@ -172,6 +205,18 @@ int ParseCommandLine(int argc, char **argv, int *status)
         else if (strcmp(arg, "-f") == 0 || strcmp(arg, "--fullscreen") == 0)
         {
             FULLSCR = FULLSCR == 0 ? 1 : 0;
+        }
+        else if (strcmp(arg, "--scale") == 0)
+        {
+            CommandScale = i + 1 < argc ? ParseScale(argv[++i]) : -1;
+            if (CommandScale < 0)
+            {
+                fprintf(stderr, "%s: --scale takes a number from 1 to %d, or auto\n", argv[0],
+                        MAX_SCALE);
+                *status = 2;
+                return 0;
+            }
+            Scale = CommandScale;
         }
         else if (strcmp(arg, "--version") == 0)
         {

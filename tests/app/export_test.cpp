@@ -139,6 +139,44 @@ TEST_F(Export, OneLevelIsTheEditorsBoard)
     }
 }
 
+// --scale N writes the same board N times as large, each pixel an N x N
+// block; it goes with --level alone.
+TEST_F(Export, ScaledLevelIsTheBoardEnlarged)
+{
+    DrawInProcess("board.lvl", 1, 128);
+    for (int n : {1, 2, 4})
+    {
+        const std::string out = dir + "/big.png";
+        int status = 0;
+        std::string said = Render(RENDER_DIR + "/board.lvl -o " + out +
+                                      " --level 1 --shades transparent --scale " +
+                                      std::to_string(n),
+                                  &status);
+        ASSERT_EQ(status, 0) << said;
+        Picture pic;
+        ASSERT_TRUE(ReadPicture(out, &pic));
+        ASSERT_EQ(pic.w, 400 * n);
+        ASSERT_EQ(pic.h, 400 * n);
+        int differ = 0;
+        for (int y = 0; y < pic.h; y++)
+        {
+            for (int x = 0; x < pic.w; x++)
+            {
+                SDL_Color want = PixelAt(screen, x / n, y / n);
+                SDL_Color got = pic.At(x, y);
+                differ += want.r != got.r || want.g != got.g || want.b != got.b;
+            }
+        }
+        EXPECT_EQ(differ, 0) << "scale " << n;
+    }
+    for (const char *bad : {"--level 1 --scale 5", "--level 1 --scale auto", "--scale 2"})
+    {
+        int status = 0;
+        std::string said = Render(RENDER_DIR + "/board.lvl -o " + dir + "/x.png " + bad, &status);
+        EXPECT_EQ(status, 2) << bad << ": " << said;
+    }
+}
+
 // Relative FILE and -o are the caller's, although the render enters the
 // data directory before it reads and writes: run in this process with the
 // data directory elsewhere, started in a scratch folder.
