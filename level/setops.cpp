@@ -20,21 +20,21 @@ constexpr int LAST_SLOT = LEVEL_COUNT - 1;
 
 struct SetStep
 {
-    int Kind;    // OP_*
-    int A, B;    // a move goes from slot A to slot B; the others act at slot A
-    int Park;    // where the level this step keeps out of the set is parked, -1 for none
+    int Kind;       // OP_*
+    int A, B;       // a move goes from slot A to slot B; the others act at slot A
+    int Park;       // where the level this step keeps out of the set is parked, -1 for none
     int WasCurrent; // 1 when that level was the current one as it left
-    uint32_t Id; // the order of the set the step leads to
+    uint32_t Id;    // the order of the set the step leads to
 };
 
 /*==== Globals: the set history; cleared whenever a set is read ====*/
 
 static SetStep Steps[SET_HISTORY_STEPS]; // a ring: the oldest at First
 static int First = 0;
-static int Count = 0;            // steps kept
-static int Pos = 0;              // steps applied: those from Pos on are the redo part
-static uint32_t BaseId = 0;      // the order before the oldest kept step
-static uint32_t SavedId = 0;     // the order last read or saved
+static int Count = 0;        // steps kept
+static int Pos = 0;          // steps applied: those from Pos on are the redo part
+static uint32_t BaseId = 0;  // the order before the oldest kept step
+static uint32_t SavedId = 0; // the order last read or saved
 static uint32_t NextId = 1;
 
 static SetStep *StepAt(int i)

@@ -15,14 +15,14 @@
 #include "render/render.h"
 #include "ui/ui.h"
 
-constexpr int SLOT = 40;       // a slot's side in pixels
+constexpr int SLOT = 40; // a slot's side in pixels
 constexpr int SLOT_COLUMNS = 10;
-constexpr int THUMB_CELL = 2;  // a board cell in a thumbnail
+constexpr int THUMB_CELL = 2;             // a board cell in a thumbnail
 constexpr int GRID = SLOT * SLOT_COLUMNS; // the grid covers the board, 400x400
 constexpr int BAR_Y = 400;
 constexpr int BAR_TEXT_RIGHT = 349; // the status line covers the bar from x 350
 constexpr int BAR_CHARS = (BAR_TEXT_RIGHT - 2) / 8;
-constexpr int BG_CACHE = 16;   // background images whose colour is remembered
+constexpr int BG_CACHE = 16; // background images whose colour is remembered
 
 static const char *const BAR_HINT = "click: go  drag: move  d/i/x: dup/ins/del";
 static const char *const FULL_TEXT = "Set is full!";
@@ -381,8 +381,8 @@ static void DrawDragInfo()
 static void DrawPressInfo(int slot)
 {
     char text[48];
-    FormatText(text, sizeof text, SlotHoldsLevel(slot) ? "%02d: drag to move, release to go"
-                                                       : "%02d: release to go",
+    FormatText(text, sizeof text,
+               SlotHoldsLevel(slot) ? "%02d: drag to move, release to go" : "%02d: release to go",
                slot);
     DrawBarText(text, 250, 250, 250);
     BarSlot = -2;

@@ -328,9 +328,9 @@ TEST_F(Overview, DrawsThumbnailsMarksTheCurrentFrameAndEmptySlots)
     ScriptCall(LookAtGrid);
     ScriptNext();
     Run();
-    const char *what[] = {"current framed",   "red mark",     "no red mark", "no frame",
-                          "empty message",    "empty slot",   "three colours",
-                          "blank cell",       "hover text"};
+    const char *what[] = {"current framed", "red mark",      "no red mark",
+                          "no frame",       "empty message", "empty slot",
+                          "three colours",  "blank cell",    "hover text"};
     for (int i = 0; i < 9; i++)
     {
         EXPECT_EQ(Seen[i], 1) << what[i];
