@@ -171,12 +171,12 @@ TEST(Check, AReadErrorIsStatusTwo)
 {
     int status = 0;
     std::string said =
-        RunCommand("cd '" + CHECK_DIR +
-                       "' && FAILREAD_FILE=places.lvl "
-                       "FAILREAD_LINES=7 LD_PRELOAD='" FAILREAD_SHIM "' "
-                       "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 '" OSTREL_BINARY
-                       "' --check places.lvl",
-                   &status);
+        RunShell("cd '" + CHECK_DIR +
+                     "' && FAILREAD_FILE=places.lvl "
+                     "FAILREAD_LINES=7 LD_PRELOAD='" FAILREAD_SHIM "' "
+                     "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 '" OSTREL_BINARY
+                     "' --check places.lvl",
+                 &status);
     EXPECT_EQ(said, "places.lvl:7: cell (0, 1): effector place holds 'a', read as -1\n"
                     "places.lvl:7: cell (1, 1): message place holds 'x', read as no message\n"
                     "places.lvl: cannot be read to its end: Input/output error\n");
@@ -214,7 +214,7 @@ TEST(Check, C1ControlsAreEscapedAndCutBackgroundsSaid)
     }
     fclose(f);
     int status = 0;
-    std::string said = RunCommand(
+    std::string said = RunShell(
         "cd '" + std::string(dir) + "' && '" OSTREL_BINARY "' --check '" + name + "'", &status);
     EXPECT_EQ(status, 1);
     for (const char *line :
@@ -229,5 +229,5 @@ TEST(Check, C1ControlsAreEscapedAndCutBackgroundsSaid)
     {
         EXPECT_FALSE(c >= 0x80 && c <= 0x9f) << (int)c;
     }
-    RunCommand("rm -rf '" + std::string(dir) + "'", &status);
+    RunShell("rm -rf '" + std::string(dir) + "'", &status);
 }

@@ -313,7 +313,7 @@ TEST_F(StartupFiles, FilesThatAreNoPlainFilesAreNotRead)
     // the editor or feed it without end. Each is said once and passed over.
     std::string data = Path("data");
     int status = 0;
-    RunCommand("cp -r '" DATA_DIR "' '" + data + "'", &status);
+    RunShell("cp -r '" DATA_DIR "' '" + data + "'", &status);
     ASSERT_EQ(status, 0);
     ASSERT_EQ(unlink((data + "/img/wall.bmp").c_str()), 0);
     ASSERT_EQ(mkfifo((data + "/img/wall.bmp").c_str(), 0666), 0);
