@@ -414,13 +414,15 @@ static void AskDelete(int slot)
     char prompt[32];
     FormatText(prompt, sizeof prompt, "Delete level %02d? (y/n)", slot);
     InputScr(prompt);
+    PushOverlay(RedrawPromptBox);
     TypingText = 1;
     UC = 0;
     while (UC == 0 && Quit == 0)
     {
-        PollModal();
+        PollScreen();
     }
     TypingText = 0;
+    PopOverlay();
     int yes = (UC == 'y' || UC == 'Y') && Quit == 0;
     UC = 0;
     if (Quit == 1)
@@ -531,32 +533,19 @@ static int OperOverviewPointer()
     return 0;
 }
 
-// The status line lies over the bar's right end, and redrawing the bar
-// paints under it: its pixels are kept while the view is open and put back.
-static SDL_Surface *KeepStatusLine()
+// The overview's part of a repaint: the grid, and the bar for the slot
+// under the pointer (or the drag under way).
+static void RedrawOverview()
 {
-    const SDL_PixelFormat *f = screen->format;
-    SDL_Surface *kept = SDL_CreateRGBSurface(SDL_SWSURFACE, 90, 10, f->BitsPerPixel, f->Rmask,
-                                             f->Gmask, f->Bmask, f->Amask);
-    if (kept)
+    DrawOverview();
+    if (DragFrom >= 0 && DragMoved)
     {
-        SDL_Rect from = {350, BAR_Y, 90, 10};
-        SDL_BlitSurface(screen, &from, kept, nullptr);
+        DrawDragInfo();
     }
-    return kept;
-}
-
-static void PutStatusLineBack(SDL_Surface *kept)
-{
-    if (!kept)
+    else
     {
-        DrawMsg("");
-        return;
+        DrawSlotInfo(SlotAt(MX, MY));
     }
-    SDL_Rect to = {350, BAR_Y, 90, 10};
-    SDL_BlitSurface(kept, nullptr, screen, &to);
-    SDL_UpdateRect(screen, 350, BAR_Y, 90, 10);
-    SDL_FreeSurface(kept);
 }
 
 // Runs the overview until Tab, Escape, a quit request or a click on a slot.
@@ -565,7 +554,7 @@ static void PutStatusLineBack(SDL_Surface *kept)
 // status line are drawn as they were.
 void RunOverview()
 {
-    SDL_Surface *status = KeepStatusLine();
+    PushOverlay(RedrawOverview);
     DragFrom = DragOver = -1;
     DragMoved = 0;
     BarSlot = -2;
@@ -575,7 +564,7 @@ void RunOverview()
     {
         UC = 0;
         LastKey = 0;
-        PollModal();
+        PollScreen();
         // A click and a key or a quit request in one poll: the click goes first.
         if (OperOverviewPointer() || OperOverviewKeys() || Quit != 0)
         {
@@ -587,8 +576,8 @@ void RunOverview()
             DrawSlotInfo(slot);
         }
     }
+    PopOverlay();
     SetLevel(Level);
     DrawGame();
-    DrawTxtMenu(M_Txt);
-    PutStatusLineBack(status);
+    RedrawStrip();
 }

@@ -474,3 +474,37 @@ TEST_F(Overview, LookingAddsNothing)
     EXPECT_EQ(LevelsInFile(path), 51);
     unlink(path);
 }
+
+// After a resize from outside, the open overview and its delete question
+// come back over the whole picture at once.
+static int GridSeen = 0;
+static int QuestionSeen = 0;
+
+static void LookAfterResize()
+{
+    GridSeen = screen->w == 600 && PixelIs(screen, 220, 20, 20, 20, 20) &&
+               PixelIs(screen, 0, 20, 255, 210, 0) &&
+               CountPixels(screen, 2, 402, 349, 409, 250, 250, 250) > 0;
+    QuestionSeen = PixelIs(screen, 300, 240, 55, 55, 55) &&
+                   CountPixels(screen, 1, 151, 399, 158, 255, 255, 255) > 0;
+}
+
+TEST_F(Overview, AResizeDrawsTheViewAndItsQuestionAgain)
+{
+    MakeSet("ABC");
+    Gestures("tab");
+    MoveToSlot(1);
+    ScriptTap(SDLK_x, 'x');
+    ScriptNext();
+    ScriptResize(600, 500);
+    ScriptNext();
+    ScriptCall(LookAfterResize);
+    ScriptNext();
+    ScriptType("n");
+    ScriptNext();
+    Run();
+    OpenTestScreen();
+    EXPECT_EQ(GridSeen, 1);
+    EXPECT_EQ(QuestionSeen, 1);
+    EXPECT_EQ(Order(), "ABC");
+}
