@@ -13,8 +13,8 @@ import signal
 import subprocess
 import time
 
-from cases import (GOTO, NAME, SAVE, case, cell_centre, expect, our_levels, replace_entry,
-                   run_command, slot_centre, start_ours)
+from cases import (GOTO, NAME, SAVE, case, cell_centre, expect, our_levels, overview_bar,
+                   overview_slot, replace_entry, run_command, slot_centre, start_ours)
 from harness import CheckFailed, Editor, slowdown
 import layout as L
 import levels
@@ -66,8 +66,9 @@ def wait_for_journal(ed):
 
 
 def edit_three_ways(t, ed):
-    """Paints a wall into level 0, renames it, goes to level 1 and paints a
-    crate there: changes of two levels, the last one current."""
+    """Paints a wall into level 0 and renames it, goes to level 1 and paints
+    a crate there, then moves level 2 ("Third") onto slot 0 in the overview:
+    the set is Third, Kept yard, Second, with Second current in slot 2."""
     ed.click(*slot_centre(400, 1))
     ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
     ed.click(*cell_centre(10, 10))
@@ -83,27 +84,45 @@ def edit_three_ways(t, ed):
     ed.click(*cell_centre(4, 5))
     ed.wait_for("crate painted", L.cell_shows(t, 4, 5, "c"))
     ed.wait_caption("*Ostrel: Second [pw1]")
+    ed.move(*overview_slot(2))
+    ed.key("Tab")
+    ed.wait_for("the overview", overview_bar(t, "02: Third"))
+    ed.press(*overview_slot(2))
+    ed.wait_for("the press on slot 2", overview_bar(t, "02: drag to move, release to go"))
+    ed.move(*overview_slot(1))
+    ed.move(*overview_slot(0))
+    ed.wait_for("the landing place", overview_bar(t, "Move 02 to 00"))
+    ed.release()
+    ed.wait_for("level 2 moved to slot 0", overview_bar(t, "00: Third"))
+    ed.key("Tab")
+    ed.wait_for("the board again", s.all_of(L.command_bar(t), L.level_number(t, 2),
+                                            L.cell_shows(t, 4, 5, "c")))
 
 
 def check_restored(t, ed):
-    """After y: level 1 with its crate is current, level 0 holds the wall
-    and the new name; every caption says unsaved."""
-    ed.wait_for("restored level 1", s.all_of(L.level_number(t, 1), L.cell_shows(t, 4, 5, "c"),
+    """After y: Second with its crate is current in slot 2, Kept yard with
+    its wall in slot 1, Third in slot 0; every caption says unsaved."""
+    ed.wait_for("restored level 2", s.all_of(L.level_number(t, 2), L.cell_shows(t, 4, 5, "c"),
                                              L.status(t, "Restored...")))
     ed.wait_caption("*Ostrel: Second [pw1]")
     time.sleep(0.4)  # a person's pace after a level change
     ed.key("Down")
-    ed.wait_for("restored level 0", s.all_of(L.level_number(t, 0),
+    ed.wait_for("restored level 1", s.all_of(L.level_number(t, 1),
                                              L.cell_shows(t, 10, 10, "X")))
     ed.wait_caption("*Ostrel: Kept yard")
+    time.sleep(0.4)
+    ed.key("Down")
+    ed.wait_for("restored level 0", L.level_number(t, 0))
+    ed.wait_caption("*Ostrel: Third")
 
 
 @case
 def kill_9_then_restore_or_not(t):
-    """Edits of two levels, then kill -9: the next start shows the file and
-    asks; y brings every change back (screen, caption), marked unsaved, and
-    a save writes them, keeping the old file as a backup; n in another run
-    leaves the file as it was before the edits and removes the journal."""
+    """Edits of two levels and a level moved in the overview, then kill -9:
+    the next start shows the file and asks; y brings every change back
+    (screen, caption), marked unsaved, and a save writes them, keeping the
+    old file as a backup; n in another run leaves the file as it was before
+    the edits and removes the journal."""
     ed = start_ours(t)
     edit_three_ways(t, ed)
     wait_for_journal(ed)
@@ -123,12 +142,12 @@ def kill_9_then_restore_or_not(t):
     run_command(ed2, SAVE)
     replace_entry(ed2, t, "Enter filename:", "three.lvl", "three.lvl", 255)
     ed2.wait_for("Saved...", L.status(t, "Saved..."))
-    ed2.wait_caption("Ostrel: Kept yard")
+    ed2.wait_caption("Ostrel: Third")
     saved = levels.parse(ed2.wait_file("three.lvl"))
-    expect(len(saved) == 3, "saved %d levels, not 3" % len(saved))
-    expect(saved[0]["name"] == "Kept yard", "level 0 saved as %r" % saved[0]["name"])
-    expect(levels.cell(saved[0], 10, 10)[:2] == "XX", "level 0's wall was not saved")
-    expect(levels.cell(saved[1], 4, 5)[:2] == "cc", "level 1's crate was not saved")
+    names = [lvl["name"] for lvl in saved]
+    expect(names == ["Third", "Kept yard", "Second"], "saved levels %s" % names)
+    expect(levels.cell(saved[1], 10, 10)[:2] == "XX", "Kept yard's wall was not saved")
+    expect(levels.cell(saved[2], 4, 5)[:2] == "cc", "Second's crate was not saved")
     expect(not journals(ed2), "the journal outlived the save: %s" % journals(ed2))
     backups = glob.glob(os.path.join(ed2.home, ".tavrik", "backup", "three.lvl-*"))
     expect(len(backups) == 1, "backups: %s" % backups)

@@ -6,6 +6,8 @@
 // records, each framed by its length and a CRC-32 of its body:
 //   'S' the whole set, with the level file's path: the first record;
 //   'L' one level as it stands after a change (a history step, an undo).
+// A set operation (a level moved, inserted, duplicated or deleted) starts
+// the journal afresh with the whole set as it then stands.
 // A record whose frame or checksum does not hold ends the journal there, so
 // a record torn by a kill in the middle of a write is simply not restored.
 //
@@ -223,13 +225,21 @@ static void PutU32(ByteBuffer *b, uint32_t v)
     Put(b, bytes, 4);
 }
 
-// A record as the journal keeps it: the surface pointer means nothing in
-// another run, so it is written as null.
-static void PutRecord(ByteBuffer *b, const LvlRec *rec)
+// Level index as the journal keeps it. The surface pointer means nothing
+// in another run, so it is written as null. A level that only looking made
+// but that has been changed since is written as a level made on purpose:
+// the restored set starts new histories, which could no longer tell that
+// it was changed.
+static void PutRecord(ByteBuffer *b, int index)
 {
+    const LvlRec *rec = &Lvl[index];
     size_t at = b->Len;
     Put(b, rec, sizeof *rec);
     memset(b->Data + at + offsetof(LvlRec, BgSurf), 0, sizeof(void *));
+    if (rec->Defined == DEFINED_BY_LOOKING && HasContent(index))
+    {
+        b->Data[at + offsetof(LvlRec, Defined)] = DEFINED;
+    }
 }
 
 // Frames a body of len bytes; the checksum is filled in by the writer.
@@ -268,7 +278,7 @@ static void AppendSet()
         if (Lvl[i].Defined)
         {
             PutU32(&Pending, (uint32_t)i);
-            PutRecord(&Pending, &Lvl[i]);
+            PutRecord(&Pending, i);
         }
     }
     PendingFresh = 1;
@@ -285,7 +295,7 @@ static void AppendLevel(int index)
     PutFrame(&Pending, LEVEL_BODY, REC_LEVEL);
     PutU32(&Pending, (uint32_t)Level);
     PutU32(&Pending, (uint32_t)index);
-    PutRecord(&Pending, &Lvl[index]);
+    PutRecord(&Pending, index);
 }
 
 /*==== The writer thread ====*/
@@ -521,7 +531,10 @@ static void MendRecord(LvlRec *rec)
             }
         }
     }
-    rec->Defined = rec->Defined ? 1 : 0;
+    if (rec->Defined != DEFINED && rec->Defined != DEFINED_BY_LOOKING)
+    {
+        rec->Defined = UNDEFINED;
+    }
 }
 
 // Reads the body of a set record into set: every level blank, then the
@@ -771,6 +784,18 @@ void JournalNoteSet()
     AppendSet();
     pthread_cond_signal(&Wake);
     pthread_mutex_unlock(&Mutex);
+}
+
+void JournalFollowSet()
+{
+    if (Unsaved)
+    {
+        JournalNoteSet();
+    }
+    else
+    {
+        JournalRemove(); // back to the order and the levels the file holds
+    }
 }
 
 void JournalSync()

@@ -331,3 +331,48 @@ TEST_F(Journal, BackupsKeepTheOldBytesAndTheLastFiveOfEachFile)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_FALSE(BackupLevelFile("", LevelFile.c_str()));
 }
+
+TEST_F(Journal, SetOperationsGoInWholeAndUndoingThemAllRemovesTheJournal)
+{
+    ASSERT_EQ(JournalOpen(Home.c_str(), LevelFile.c_str()), JOURNAL_READY);
+    Paint(0, 1, 1, 'X');
+    ASSERT_EQ(MoveLevel(2, 0), SET_DONE);
+    ASSERT_EQ(InsertLevel(1), SET_DONE);
+    memcpy(Snapshots[0], Lvl, sizeof Lvl);
+    JournalSync();
+    int level;
+    ASSERT_EQ(ReadBack(JournalName(), ReadSet, &level), 1); // started afresh with the set
+    EXPECT_TRUE(SameLevels(ReadSet, Snapshots[0]));
+    EXPECT_STREQ(ReadSet[0].Name, "Level 2");
+    EXPECT_STREQ(ReadSet[2].Name, "Level 0");
+    EXPECT_EQ(ReadSet[2].Cells[1][1].FgType, 'X');
+
+    ASSERT_EQ(UndoSetOperation(), SET_DONE);
+    ASSERT_EQ(UndoSetOperation(), SET_DONE);
+    ASSERT_TRUE(Undo(0));
+    EXPECT_FALSE(Unsaved);
+    JournalSync();
+    EXPECT_EQ(access(JournalName(), F_OK), -1);
+}
+
+TEST_F(Journal, ALevelOnlyLookedAtStaysNoChangeAndAChangedOneIsKept)
+{
+    ASSERT_EQ(JournalOpen(Home.c_str(), LevelFile.c_str()), JOURNAL_READY);
+    ActivationReset(&Lvl[5], 5);
+    Lvl[5].Defined = DEFINED_BY_LOOKING;
+    NoteMadeByLooking(5);
+    ActivationReset(&Lvl[7], 7);
+    Lvl[7].Defined = DEFINED_BY_LOOKING;
+    NoteMadeByLooking(7);
+    Paint(7, 2, 2, 'X');
+    JournalSync();
+    JournalClose();
+    ASSERT_EQ(JournalOpen(Home.c_str(), LevelFile.c_str()), JOURNAL_READY);
+    ASSERT_TRUE(JournalFound());
+    JournalRestore();
+    // The restored histories are new: level 7 must still count as content.
+    EXPECT_EQ(Lvl[5].Defined, DEFINED_BY_LOOKING);
+    EXPECT_FALSE(HasContent(5));
+    EXPECT_TRUE(HasContent(7));
+    EXPECT_EQ(LastWrittenLevel(), 7);
+}
