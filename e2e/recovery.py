@@ -262,6 +262,24 @@ def a_second_editor_on_the_file_keeps_no_journal(t):
     expect(len(journals(ed)) == 1, "the first editor's journal went: %s" % journals(ed))
 
 
+@case
+def no_home_no_journal_one_line(t):
+    """Without a usable HOME the editor keeps no journal and says so once on
+    its standard error stream; it edits as usual."""
+    ed = Editor(t, ["-l", "three.lvl"], {"three.lvl": "three.lvl"}, env={"HOME": ""})
+    ed.wait_for("level 0", L.level_number(t, 0))
+    ed.click(*slot_centre(400, 1))
+    ed.click(*cell_centre(3, 3))
+    ed.wait_for("wall painted", L.cell_shows(t, 3, 3, "X"))
+    ed.key("q")
+    ed.wait_for("the quit question", s.text(t.font, 1, 151, "Quit without saving? (y/n)",
+                                            L.WHITE, L.PROMPT_BOX))
+    ed.key("y")
+    expect(ed.wait_exit() == 0, "the editor did not end on y")
+    said = [line for line in ed.output().splitlines() if "journal" in line]
+    expect(len(said) == 1, "said about the journal: %r" % said)
+
+
 ROUNDS = 50
 
 

@@ -153,7 +153,8 @@ static int MaySaveOver(const char *name)
 // the copy cannot be made the save still goes ahead, as it always has.
 static int SaveKeepingOld()
 {
-    if (!BackupLevelFile(GAME_HOME, LFile))
+    // Without a per-user folder there are no backups, as start-up said.
+    if (UserFolder()[0] && !BackupLevelFile(UserFolder(), LFile))
     {
         fprintf(stderr, "%s: can't keep a backup of %s: %s\n", EDITOR_NAME, LFile, strerror(errno));
     }

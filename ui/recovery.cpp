@@ -1,6 +1,9 @@
 // Recovery at start-up: taking the level file's journal, the question
 // whether to take back the changes it kept from an editor that did not end
 // normally.
+#include <cstdlib>
+#include <sys/stat.h>
+
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -12,12 +15,25 @@ static const char *const RESTORE_PROMPT = "Restore unsaved changes? (y/n)";
 int RestoreWaiting = 0;
 char JournalFor[JOURNAL_PATH_SIZE] = "";
 
+const char *UserFolder()
+{
+    // An empty or relative HOME would put the journals wherever the editor
+    // happens to run: only a folder named from the root is usable.
+    const char *home = getenv("HOME");
+    struct stat st;
+    if (!home || home[0] != '/' || stat(home, &st) != 0 || !S_ISDIR(st.st_mode))
+    {
+        return "";
+    }
+    return GAME_HOME;
+}
+
 void StartJournal()
 {
     static int toldNoHome = 0;
     CopyText(JournalFor, sizeof JournalFor, LFile);
     RestoreWaiting = 0;
-    switch (JournalOpen(GAME_HOME, LFile))
+    switch (JournalOpen(UserFolder(), LFile))
     {
     case JOURNAL_READY:
         RestoreWaiting = JournalFound();
@@ -29,7 +45,8 @@ void StartJournal()
     default:
         if (!toldNoHome)
         {
-            fprintf(stderr, "%s: no usable HOME folder, so no recovery journal is kept\n",
+            fprintf(stderr,
+                    "%s: no usable HOME folder, so no recovery journal and no backups are kept\n",
                     EDITOR_NAME);
             toldNoHome = 1;
         }

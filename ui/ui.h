@@ -290,6 +290,10 @@ void SelectBgImg();
 extern int RestoreWaiting;                 // 1 when a journal waits to be restored
 extern char JournalFor[JOURNAL_PATH_SIZE]; // the level file the journal is kept for
 
+// The per-user folder for journals and backups: GAME_HOME, or "" when HOME
+// is not an absolute path to a folder.
+const char *UserFolder();
+
 // Takes the journal of LFile (see JournalOpen) and notes whether one waits
 // to be restored. Without a usable HOME it says so on stderr, once a run;
 // when another editor has the file open, the status line says so.

@@ -1,8 +1,12 @@
 // The seven level commands, run with scripted keys: what each stores, what
 // a cancel keeps, the status texts of saving, and the unsaved mark.
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include <SDL_gfxPrimitives.h>
 
@@ -288,6 +292,61 @@ TEST_F(Commands, AFailedSaveLeavesTheOldFile)
     EXPECT_EQ(Unsaved, 1);
     EXPECT_GT(StatusPixels(250, 50, 50), 0); // "Can't save!" in red
     EXPECT_EQ(StatusPixels(200, 200, 200), 0);
+}
+
+// With a recovery journal: a failed save keeps it; a good one removes it
+// and keeps the replaced file's bytes as a backup.
+TEST_F(Commands, AGoodSaveRemovesTheJournalAndKeepsABackup)
+{
+    char savedHome[sizeof GAME_HOME];
+    memcpy(savedHome, GAME_HOME, sizeof savedHome);
+    std::string home = Dir + "/home/.tavrik";
+    ASSERT_EQ(mkdir((Dir + "/home").c_str(), 0700), 0);
+    CopyText(GAME_HOME, sizeof GAME_HOME, home.c_str());
+    std::string path = Dir + "/set.lvl";
+    FILE *f = fopen(path.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("old contents\n", f);
+    fclose(f);
+    LoadLevels(path.c_str()); // the set's own file, read whole
+    ActivationReset(&Lvl[0], 0);
+    Lvl[0].Defined = DEFINED;
+    Level = 0;
+    CopyText(LFile, sizeof LFile, path.c_str());
+    StartJournal();
+    ASSERT_TRUE(JournalOn);
+    BeginChange(0);
+    CopyText(Lvl[0].Name, sizeof Lvl[0].Name, "Journalled");
+    EndChange();
+    JournalSync();
+    std::string journal = JournalName();
+    EXPECT_EQ(access(journal.c_str(), F_OK), 0);
+
+    Run(7, "\b\b\b\b\b\b\bno/set.lvl\r");    // into a folder that does not exist
+    EXPECT_GT(StatusPixels(250, 50, 50), 0); // "Can't save!"
+    JournalSync();
+    EXPECT_EQ(access(journal.c_str(), F_OK), 0) << "a failed save removed the journal";
+
+    ScriptClear();
+    Run(7, "\b\b\b\b\b\b\b\b\b\bset.lvl\r");
+    EXPECT_STREQ(LFile, path.c_str());
+    EXPECT_EQ(Unsaved, 0);
+    EXPECT_EQ(access(journal.c_str(), F_OK), -1) << "the journal outlived a good save";
+    std::string backups = home + "/backup";
+    DIR *d = opendir(backups.c_str());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> kept;
+    while (dirent *e = readdir(d))
+    {
+        if (e->d_name[0] != '.')
+        {
+            kept.push_back(ReadFile(backups + "/" + e->d_name));
+        }
+    }
+    closedir(d);
+    EXPECT_EQ(kept, std::vector<std::string>{"old contents\n"});
+    JournalClose();
+    memcpy(GAME_HOME, savedHome, sizeof savedHome);
 }
 
 TEST_F(Commands, ACancelledSaveWritesNothing)
