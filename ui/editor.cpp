@@ -164,6 +164,14 @@ void Edit()
         WaitInput(MB ? 50 : 200);
         PollInput();
 
+        if (LastKey == SDLK_F1 || (UC == 'h' && OverBoard(MX, MY)))
+        {
+            EndStroke();
+            PauseStampPreview(1);
+            ShowHelp();
+            PauseStampPreview(0);
+        }
+
         Uint32 choices = MenuChoices;
         OperMenu(&M_Fg);
         OperMenu(&M_Bg);
