@@ -37,6 +37,7 @@ static const Pair PAIRS[] = {
     {"Save, 100 dense levels (fsync)", "BM_Save", 2.0},
     {"WriteLevels alone, into memory", "BM_WriteLevels", 0},
     {"Start-up to first complete screen", "BM_Startup", 0},
+    {"Start-up at scale 3 against scale 1", "BM_StartupScale3", 1.2},
 };
 
 /*==== The reporter: the console as usual, and the paired counters kept ====*/
@@ -113,7 +114,7 @@ static void AddPairRows()
         FormatText(row.Ratio, sizeof row.Ratio, "%.2fx", r.Ratio);
         if (p.Budget > 0)
         {
-            FormatText(row.Budget, sizeof row.Budget, "<= %.0fx", p.Budget);
+            FormatText(row.Budget, sizeof row.Budget, "<= %gx", p.Budget);
             row.Verdict = r.Ratio <= p.Budget;
         }
         else

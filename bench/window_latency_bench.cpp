@@ -40,6 +40,7 @@ struct WindowRun
     std::atomic<int> State;
     std::atomic<double> SentAt;
     int Click; // 1: a click on a board cell; 0: a key in a text entry
+    int Scale; // window pixels per picture pixel
     int Sample;
     int Pending; // the press reached the filter; the pass has not ended
     int Looks;
@@ -75,8 +76,8 @@ static void SendLoop()
             {
                 e.type = MotionNotify;
                 e.xmotion.window = W.Board;
-                e.xmotion.x = 20 * (k % BOARD_W) + 10;
-                e.xmotion.y = 20 * ((k / BOARD_W) % (BOARD_H - 1)) + 10;
+                e.xmotion.x = W.Scale * (20 * (k % BOARD_W) + 10);
+                e.xmotion.y = W.Scale * (20 * ((k / BOARD_W) % (BOARD_H - 1)) + 10);
                 XSendEvent(d, W.Board, False, PointerMotionMask, &e);
                 memset(&e, 0, sizeof e);
                 e.type = ButtonPress;
@@ -199,6 +200,7 @@ static int StartWindowRun(int click)
     W.State = WANT_PRESS;
     W.SentAt = 0;
     W.Click = click;
+    W.Scale = Scale;
     W.Sample = W.Pending = W.Looks = 0;
     W.Board = info.info.x11.window;
     W.Keys = info.info.x11.wmwindow;
@@ -273,6 +275,35 @@ static void BM_WindowLatency_BoardClick(benchmark::State &state)
     EndWindowRun(state, "Latency: click on a board cell, real X window");
 }
 BENCHMARK(BM_WindowLatency_BoardClick)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same at scale 3: the window is 1320x1230, and every push of the board
+// is enlarged into it before it goes to the server.
+static void BM_WindowLatency_BoardClickScale3(benchmark::State &state)
+{
+    if (!NeedWindow(state))
+    {
+        return;
+    }
+    for (auto _ : state)
+    {
+        Scale = 3;
+        OpenEditorScreen(DenseFile());
+        SelectDensePaint();
+        if (!StartWindowRun(1))
+        {
+            Scale = 1;
+            state.SkipWithError("no X window");
+            return;
+        }
+        std::thread sender(SendLoop);
+        Edit();
+        W.State = FINISHED;
+        sender.join();
+        Scale = 1;
+    }
+    EndWindowRun(state, "Latency: click on a board cell, real X window, scale 3");
+}
+BENCHMARK(BM_WindowLatency_BoardClickScale3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_WindowLatency_TextKey(benchmark::State &state)
 {

@@ -78,7 +78,7 @@ static void DrawField(const char *text, const EntryView *v, int width, int x, in
     int count = (int)strlen(shown);
     if (v->Selected && count > 0)
     {
-        boxRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), (Sint16)(x + 8 * count), (Sint16)(y + 9),
+        boxRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), (Sint16)(x + 8 * count), (Sint16)(y + 8),
                 250, 250, 250, 255);
         stringRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), shown, 100, 55, 55, 255);
     }
@@ -86,7 +86,7 @@ static void DrawField(const char *text, const EntryView *v, int width, int x, in
     {
         stringRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), shown, 250, 250, 250, 255);
         int bar = x + 8 * (v->Cursor - v->First);
-        vlineRGBA(screen, (Sint16)bar, (Sint16)(y + 1), (Sint16)(y + 9), 255, 255, 255, 255);
+        vlineRGBA(screen, (Sint16)bar, (Sint16)(y + 1), (Sint16)(y + 8), 255, 255, 255, 255);
     }
     SDL_UpdateRect(screen, x, y, 8 * width + 1, 10);
 }

@@ -153,7 +153,7 @@ TEST_F(Commands, ALongLimitShowsItsLastCharacters)
     SDL_Rect box = {1, 1, 25, 11};
     SDL_FillRect(want, &box, SDL_MapRGB(want->format, 100, 55, 55));
     // The entry opens with its text selected: drawn inverted.
-    SDL_Rect selected = {2, 2, 24, 9};
+    SDL_Rect selected = {2, 2, 24, 8};
     SDL_FillRect(want, &selected, SDL_MapRGB(want->format, 250, 250, 250));
     stringRGBA(want, 2, 2, "000", 100, 55, 55, 255);
 

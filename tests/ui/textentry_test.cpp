@@ -150,7 +150,7 @@ static void NoteField()
             SeenBarColumn = x;
         }
     }
-    SeenSelected = PixelIs(screen, 2, 197, 250, 250, 250) && PixelIs(screen, 2, 204, 250, 250, 250);
+    SeenSelected = PixelIs(screen, 2, 197, 250, 250, 250) && PixelIs(screen, 2, 203, 250, 250, 250) && PixelIs(screen, 2, 204, 100, 55, 55);
 }
 
 TEST_F(TextEntry, TheCursorShowsWhereItStands)
