@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Processor use of the idle editor: the real binary in a real X window
-# (Xvfb), 20 s in each of four states: the editing loop, an open text entry,
-# the message editor and the background chooser. The dialogs are opened by
+# (Xvfb), 20 s in each of five states: the editing loop, an open text entry,
+# the message editor, the background chooser, and a stamp held with its
+# preview under the resting pointer. The dialogs are opened by
 # clicking their command bar items with xdotool, and a pixel of a
 # screenshot confirms each one is on screen before its measurement.
 # IDLE_SCALES (default "1") names the window scales to run, each in an
@@ -154,5 +155,21 @@ for scale in ${IDLE_SCALES:-1}; do
     click 135 405 # BgImg|
     measure "Idle CPU: background chooser open" 195 195 "32,32,32"
     key Return
+
+    # A right drag from cell (1, 1) to (3, 2) captures a stamp; resting on
+    # cell (10, 10), its preview's white outline starts at that cell's corner.
+    xdotool mousemove --window "$win" $((30 * scale)) $((30 * scale))
+    sleep 0.1
+    xdotool mousedown 3
+    sleep 0.08
+    xdotool mousemove --window "$win" $((50 * scale)) $((50 * scale))
+    sleep 0.1
+    xdotool mousemove --window "$win" $((70 * scale)) $((50 * scale))
+    sleep 0.1
+    xdotool mouseup 3
+    sleep 0.3
+    xdotool mousemove --window "$win" $((205 * scale)) $((205 * scale))
+    sleep 0.5
+    measure "Idle CPU: stamp held, pointer on the board" 200 200 "255,255,255"
     stop
 done
