@@ -144,8 +144,9 @@ static int Update(const char *path, int write)
     }
     if (!write)
     {
-        fprintf(stderr, "keytable: the key table in %s differs from the editor's; "
-                        "run build/tools/keytable --write README.md dist/ostrel.6\n",
+        fprintf(stderr,
+                "keytable: the key table in %s differs from the editor's; "
+                "run build/tools/keytable --write README.md dist/ostrel.6\n",
                 path);
         return 0;
     }

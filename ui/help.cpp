@@ -14,8 +14,8 @@
 
 /*==== The table: fixed for the whole run ====*/
 
-const char *const KEY_GROUP_NAMES[KEY_GROUPS] = {"Board",      "Stamps",   "Palettes",
-                                                 "Commands",   "Overview", "Text entry"};
+const char *const KEY_GROUP_NAMES[KEY_GROUPS] = {"Board",    "Stamps",   "Palettes",
+                                                 "Commands", "Overview", "Text entry"};
 
 const KeyHelp KEY_TABLE[] = {
     {KEYS_BOARD, "left button", "paint the brush; drag paints more"},
@@ -59,11 +59,11 @@ const int KEY_TABLE_COUNT = (int)(sizeof KEY_TABLE / sizeof KEY_TABLE[0]);
 
 // The board area in columns of the 8x8 font: a gesture column, then the
 // description wrapped to the rest.
-constexpr int HELP_COLUMNS = 49;    // 4 px of margin on each side of 392
+constexpr int HELP_COLUMNS = 49;     // 4 px of margin on each side of 392
 constexpr int HELP_KEY_COLUMNS = 15; // an indent, and 14 for the gesture
 constexpr int HELP_TEXT_COLUMNS = HELP_COLUMNS - HELP_KEY_COLUMNS - 1;
-constexpr int HELP_LINE = 9;         // pixels from one line to the next; HELP_LINES fit
-constexpr int HELP_WRAP_MOST = 4;    // lines one description may take
+constexpr int HELP_LINE = 9;      // pixels from one line to the next; HELP_LINES fit
+constexpr int HELP_WRAP_MOST = 4; // lines one description may take
 
 int WrapHelpText(const char *text, int width, int *starts, int *lengths, int most)
 {

@@ -253,13 +253,13 @@ TEST_F(Chooser, TakesTheMouse)
         const char *end;
         int ended; // 1: the last click ended it (no Return needed)
     } cases[] = {
-        {"bg2.png", {{5, 115}, {5, 105}}, "bg3.png", 1},       // line 10: the next slot, then it
-        {"bg2.png", {{199, 90}, {100, 100}}, "bg1.png", 1},    // line 8, at the edges of the line
-        {"bg2.png", {{0, 99}, {0, 99}}, "", 0},                // line 8 twice: slot 1, then slot 0
-        {"bg2.png", {{100, 109}}, "bg2.png", 1},               // the selected name at once: no change
+        {"bg2.png", {{5, 115}, {5, 105}}, "bg3.png", 1},    // line 10: the next slot, then it
+        {"bg2.png", {{199, 90}, {100, 100}}, "bg1.png", 1}, // line 8, at the edges of the line
+        {"bg2.png", {{0, 99}, {0, 99}}, "", 0},             // line 8 twice: slot 1, then slot 0
+        {"bg2.png", {{100, 109}}, "bg2.png", 1},            // the selected name at once: no change
         {"bg2.png", {{200, 115}, {5, 5}, {5, 200}}, "bg2.png", 0}, // beside the lines
-        {"bg2.png", {{5, 20}}, "bg2.png", 0},                  // line 1 is before slot 0: empty
-        {"bg12.png", {{5, 15}, {5, 105}}, "bg3.png", 1},       // line 0 shows slot 3
+        {"bg2.png", {{5, 20}}, "bg2.png", 0},                      // line 1 is before slot 0: empty
+        {"bg12.png", {{5, 15}, {5, 105}}, "bg3.png", 1},           // line 0 shows slot 3
     };
     for (const auto &c : cases)
     {

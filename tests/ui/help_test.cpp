@@ -71,8 +71,8 @@ TEST_F(Help, OpensOnF1OrHOverTheBoardAndClosingRestoresEveryPixel)
     // (no paint), a digit (no message id).
     struct
     {
-        int x, y;      // pointer
-        SDLKey open;   // key that opens
+        int x, y;    // pointer
+        SDLKey open; // key that opens
         Uint16 openUc;
     } ways[] = {{100, 100, SDLK_F1, 0}, {430, 405, SDLK_F1, 0}, {100, 100, SDLK_h, 'h'}};
     for (const auto &w : ways)

@@ -61,8 +61,9 @@ TEST_F(TextEntry, TypingEditingAndEndings)
         {"", 50, "Quest\r", 1, "Quest"}, // q and Q are letters here
         {"", 50, "\b\bab\r", 1, "ab"},   // backspace on an empty text does nothing
         {"", 3, "abcd\bxy\r", 1, "abx"}, // the maximum reached, then freed again
-        {long52.c_str(), 50, KEY_END "a\b\ba\b\bb\r", 1, long48b}, // over the maximum: shorten first
-        {"Old name", 50, "\b\b\bxyz\x1b", 0, "Old name"},  // Escape restores exactly
+        {long52.c_str(), 50, KEY_END "a\b\ba\b\bb\r", 1,
+         long48b},                                        // over the maximum: shorten first
+        {"Old name", 50, "\b\b\bxyz\x1b", 0, "Old name"}, // Escape restores exactly
         {"same", 50, "\r", 1, "same"},
         {"", 50,
          "a\t\x1a\x7f"
@@ -120,8 +121,7 @@ TEST_F(TextEntry, CursorEditingSequences)
         {"abc", 3, KEY_HOME KEY_RIGHT "\x7fxy\r", 1, "axc"},
         {"abc", 3, "wxyz\r", 1, "wxy"},
         // Escape after editing in the middle gives the text back.
-        {"Old name", 50, KEY_HOME KEY_RIGHT KEY_RIGHT "\x7f\x7fXX" KEY_END "\b\x1b", 0,
-         "Old name"},
+        {"Old name", 50, KEY_HOME KEY_RIGHT KEY_RIGHT "\x7f\x7fXX" KEY_END "\b\x1b", 0, "Old name"},
     };
     for (const auto &c : cases)
     {
@@ -150,7 +150,8 @@ static void NoteField()
             SeenBarColumn = x;
         }
     }
-    SeenSelected = PixelIs(screen, 2, 197, 250, 250, 250) && PixelIs(screen, 2, 203, 250, 250, 250) && PixelIs(screen, 2, 204, 100, 55, 55);
+    SeenSelected = PixelIs(screen, 2, 197, 250, 250, 250) &&
+                   PixelIs(screen, 2, 203, 250, 250, 250) && PixelIs(screen, 2, 204, 100, 55, 55);
 }
 
 TEST_F(TextEntry, TheCursorShowsWhereItStands)
