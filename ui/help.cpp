@@ -171,6 +171,7 @@ void DrawHelp()
 void ShowHelp()
 {
     DrawHelp();
+    PushOverlay(DrawHelp);
     Uint32 closes = CloseRequests;
     // The press that opened the help is behind us; wait for the next one.
     UC = 0;
@@ -178,8 +179,9 @@ void ShowHelp()
     MBlock = MB ? 1 : 0;
     while (LastKey == 0 && !(MB && !MBlock) && CloseRequests == closes)
     {
-        PollModal();
+        PollScreen();
     }
+    PopOverlay();
     // The key or click only closes the help: it neither paints, nor
     // quits, nor moves to another level. A close request still counts.
     if (CloseRequests == closes)
@@ -191,7 +193,7 @@ void ShowHelp()
     // level): wait for it to be let go.
     while ((MB || Up || Down || Shift || Fire) && CloseRequests == closes)
     {
-        PollModal();
+        PollScreen();
     }
     UC = 0;
     LastKey = 0;

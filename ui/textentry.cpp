@@ -18,16 +18,7 @@ constexpr int ENTRY_TEXT_MAX = 255;
 // At most this many characters are shown, and the field is never wider.
 constexpr int FIELD_CHARS = 50;
 
-// Draws the prompt box over the middle of the board and pushes it.
-void InputScr(const char *prompt)
-{
-    boxRGBA(screen, 0, 150, 399, 250, 55, 55, 55, 255);
-    if (prompt)
-    {
-        stringRGBA(screen, 1, 151, prompt, 255, 255, 255, 255);
-    }
-    SDL_UpdateRect(screen, 0, 150, 400, 100);
-}
+/*==== What is open: the prompt drawn last, the entry while it runs ====*/
 
 // What the field shows of the text: where the cursor stands (0 before the
 // first character, the length after the last), the first character in
@@ -38,6 +29,28 @@ struct EntryView
     int First;
     int Selected;
 };
+
+
+constexpr int PROMPT_SIZE = 256;
+static char ShownPrompt[PROMPT_SIZE] = ""; // the prompt box's text, for a repaint
+static const char *EntryText = nullptr;    // the text being edited, or null
+static int EntryWidth, EntryX, EntryY;     // its field
+static const EntryView *EntryShown;        // its cursor and selection
+
+// Draws the prompt box over the middle of the board and pushes it.
+void InputScr(const char *prompt)
+{
+    if (prompt != ShownPrompt)
+    {
+        CopyText(ShownPrompt, sizeof ShownPrompt, prompt ? prompt : "");
+    }
+    boxRGBA(screen, 0, 150, 399, 250, 55, 55, 55, 255);
+    if (prompt)
+    {
+        stringRGBA(screen, 1, 151, prompt, 255, 255, 255, 255);
+    }
+    SDL_UpdateRect(screen, 0, 150, 400, 100);
+}
 
 // Keeps the cursor in view. A selected text shows its last characters when
 // it is longer than the field (a limit of 5000 in the three-character field
@@ -102,6 +115,21 @@ static int Storable(Uint16 c)
     return c >= 32 && c <= 126;
 }
 
+void RedrawPromptBox()
+{
+    InputScr(ShownPrompt);
+}
+
+// The open entry's part of a repaint: its prompt box and its field.
+static void RedrawEntry()
+{
+    RedrawPromptBox();
+    if (EntryText)
+    {
+        DrawField(EntryText, EntryShown, EntryWidth, EntryX, EntryY);
+    }
+}
+
 // Waits for a key press, or for a quit request (which may carry no key,
 // such as the window's close request), or for right Alt, which confirms.
 // Returns the key's symbol (0 for none) and puts its character in *c.
@@ -111,7 +139,7 @@ static int WaitForKey(Uint16 *c)
     LastKey = 0;
     do
     {
-        PollModal();
+        PollScreen();
     } while (LastKey == 0 && Quit == 0 && Fire == 0);
     *c = UC;
     return LastKey;
@@ -230,7 +258,13 @@ int GetString(char *text, int maximum, int x, int y)
 
     // q and Q are letters here, not quit keys.
     TypingText = 1;
+    EntryText = text;
+    EntryWidth = width;
+    EntryX = x;
+    EntryY = y;
     EntryView view = {length, 0, length > 0};
+    EntryShown = &view;
+    PushOverlay(RedrawEntry);
     for (;;)
     {
         ScrollField(&view, length, width);
@@ -244,6 +278,9 @@ int GetString(char *text, int maximum, int x, int y)
         EditKey(text, &length, limit, &view, sym, c);
     }
     TypingText = 0;
+    PopOverlay();
+    EntryText = nullptr;
+    EntryShown = nullptr;
 
     if (Quit)
     {
