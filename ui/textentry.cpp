@@ -30,7 +30,6 @@ struct EntryView
     int Selected;
 };
 
-
 constexpr int PROMPT_SIZE = 256;
 static char ShownPrompt[PROMPT_SIZE] = ""; // the prompt box's text, for a repaint
 static const char *EntryText = nullptr;    // the text being edited, or null
