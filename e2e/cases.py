@@ -614,7 +614,7 @@ def saving_over_a_file_not_ours_asks(t):
     with open(ours, "ab") as f:
         f.write(b"# touched by another program\n")
     run_command(ed, SAVE)
-    ed.wait_for("the old name offered", L.prompt(t, "Enter filename:", "three.lvl", 255))
+    ed.wait_for("the old name offered", L.prompt(t, "Enter filename:", "three.lvl", 255, selected=True))
     ed.key("Return")
     ed.wait_for("the changed-on-disk question",
                 question(t, "File changed on disk. Overwrite? (y/n)"))
@@ -627,7 +627,7 @@ def saving_over_a_file_not_ours_asks(t):
     # Saved just now: the next save over it asks nothing.
     board = ed.screenshot("board before the last save")
     run_command(ed, SAVE)
-    ed.wait_for("the name again", L.prompt(t, "Enter filename:", "three.lvl", 255))
+    ed.wait_for("the name again", L.prompt(t, "Enter filename:", "three.lvl", 255, selected=True))
     ed.key("Return")
     ed.wait_for("saved with no question", s.all_of(L.no_prompt(board),
                                                    L.status(t, "Saved...")))
@@ -652,7 +652,7 @@ def a_read_error_is_shown_and_guards_the_file(t):
     expect(said == "cut.lvl: cannot be read to its end: Input/output error; "
                    "the levels after it are missing\n", "standard error: %r" % said)
     run_command(ed, SAVE)
-    ed.wait_for("file name prompt", L.prompt(t, "Enter filename:", "cut.lvl", 255))
+    ed.wait_for("file name prompt", L.prompt(t, "Enter filename:", "cut.lvl", 255, selected=True))
     ed.key("Return")
     ed.wait_for("the not-read-whole question",
                 question(t, "File was not read whole. Overwrite? (y/n)"))
