@@ -114,6 +114,7 @@ static int Storable(Uint16 c)
     return c >= 32 && c <= 126;
 }
 
+// For a repaint of the quit question and of an open entry.
 void RedrawPromptBox()
 {
     InputScr(ShownPrompt);
