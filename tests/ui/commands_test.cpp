@@ -325,13 +325,13 @@ TEST_F(Commands, AGoodSaveRemovesTheJournalAndKeepsABackup)
     std::string journal = JournalName();
     EXPECT_EQ(access(journal.c_str(), F_OK), 0);
 
-    Run(7, "\b\b\b\b\b\b\bno/set.lvl\r");    // into a folder that does not exist
-    EXPECT_GT(StatusPixels(250, 50, 50), 0); // "Can't save!"
+    Run(7, KEY_END "\b\b\b\b\b\b\bno/set.lvl\r"); // into a folder that does not exist
+    EXPECT_GT(StatusPixels(250, 50, 50), 0);      // "Can't save!"
     JournalSync();
     EXPECT_EQ(access(journal.c_str(), F_OK), 0) << "a failed save removed the journal";
 
     ScriptClear();
-    Run(7, "\b\b\b\b\b\b\b\b\b\bset.lvl\r");
+    Run(7, KEY_END "\b\b\b\b\b\b\b\b\b\bset.lvl\r");
     EXPECT_STREQ(LFile, path.c_str());
     EXPECT_EQ(Unsaved, 0);
     EXPECT_EQ(access(journal.c_str(), F_OK), -1) << "the journal outlived a good save";
