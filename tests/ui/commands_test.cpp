@@ -337,7 +337,8 @@ TEST_F(Commands, ReplacingAnotherFileAsksFirst)
         const char *answer;
         const char *status;
         bool replaced;
-    } cases[] = {{"n", "Aborted...", false}, {"\x1b", "Aborted...", false}, {"y", "Saved...", true}};
+    } cases[] = {
+        {"n", "Aborted...", false}, {"\x1b", "Aborted...", false}, {"y", "Saved...", true}};
     for (const auto &c : cases)
     {
         SeenQuestion = -1;
