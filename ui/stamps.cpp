@@ -55,7 +55,7 @@ static int CellOfPixel(int pixel)
 // arrive clamped to the window's edge.
 static int OverBoard()
 {
-    return PointerInside && MX >= 0 && MY >= 0 && MX < BOARD_W * CELL_PX && MY < BOARD_H * CELL_PX;
+    return PointerOnScreen() && MX < BOARD_W * CELL_PX && MY < BOARD_H * CELL_PX;
 }
 
 /*==== The stamp record ====*/
