@@ -16,21 +16,11 @@ static const char *const QUIT_PROMPT = "Quit without saving? (y/n)";
 
 const char *EditStartMessage = "";
 
-// The board is x 0..399, y 0..399; the palettes and the command bar lie
-// outside it, and no cell outside 0..19 is ever looked at.
-static int OverBoard(int x, int y)
-{
-    return x >= 0 && y >= 0 && x <= 399 && y <= 399;
-}
-
 // The selected entry of a palette; entry 0 when Sel is out of range.
 static const MenuItem *Selected(const MenuRec *menu)
 {
-    if (menu->Sel < 0 || menu->Sel >= MENU_ITEMS)
-    {
-        return &menu->Items[0];
-    }
-    return &menu->Items[menu->Sel];
+    const MenuItem *item = SelectedEntry(menu);
+    return item ? item : &menu->Items[0];
 }
 
 // A left click or a drag's new cell: the stamp with its anchor there, or
@@ -45,7 +35,7 @@ static void PaintBrush(LvlCell *cell)
     }
     if (StampHeld())
     {
-        PaintStamp(MX / 20, MY / 20);
+        PaintStamp(MX / CELL, MY / CELL);
         return;
     }
     PaintCell(cell, Selected(&M_Fg), Selected(&M_Bg));
@@ -55,11 +45,11 @@ static void PaintBrush(LvlCell *cell)
 // and savedY are the pointer as it was before the poll.
 static void EditCell(int savedX, int savedY)
 {
-    if (!OverBoard(MX, MY) || !ValidLevel(Level))
+    if (!OnBoard(MX, MY) || !ValidLevel(Level))
     {
         return;
     }
-    LvlCell *cell = &Lvl[Level].Cells[MX / 20][MY / 20];
+    LvlCell *cell = &Lvl[Level].Cells[MX / CELL][MY / CELL];
     // One step of the level's history per pass, or per stroke while the left
     // button stays down; it counts (and marks the set unsaved) only when a
     // byte of the record really changed.
@@ -84,7 +74,7 @@ static void EditCell(int savedX, int savedY)
         {
             DrawMsg(BOTH_KEPT);
         }
-        FloodFill(MX / 20, MY / 20, Selected(&M_Fg), Selected(&M_Bg));
+        FloodFill(MX / CELL, MY / CELL, Selected(&M_Fg), Selected(&M_Bg));
         DrawGame();
     }
 
@@ -92,7 +82,7 @@ static void EditCell(int savedX, int savedY)
     {
         // Entering another cell with the button held makes the press fresh
         // again, so a drag paints each cell it is found in.
-        if (savedX / 20 != MX / 20 || savedY / 20 != MY / 20)
+        if (savedX / CELL != MX / CELL || savedY / CELL != MY / CELL)
         {
             MBlock = 0;
         }
@@ -172,7 +162,7 @@ void Edit()
         {
             DropStamp(); // a palette entry chosen: one cell is the brush again
         }
-        if (!OverBoard(savedX, savedY) && OverBoard(MX, MY))
+        if (!OnBoard(savedX, savedY) && OnBoard(MX, MY))
         {
             ShowBrushStatus(); // the palettes' labels gave way to the brush
         }

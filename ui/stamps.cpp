@@ -31,23 +31,11 @@ static LvlRec CutBefore; // that level as it was right after the capture
 /*==== State of the preview: reset by ResetStamps ====*/
 
 constexpr Uint8 PREVIEW_ALPHA = 160;
-constexpr int CELL_PX = 20;
 
-static SDL_Surface *Picture = nullptr; // the pattern drawn once, W*20 x H*20
+static SDL_Surface *Picture = nullptr; // the pattern drawn once, W*CELL x H*CELL
 static int PictureStale = 1;           // the stamp changed since Picture was drawn
 static int Paused = 0;                 // a command is running
 static int ShownX = -1, ShownY = -1;   // the cell the preview was last drawn at; -1 none
-
-static int ClampToBoard(int pixel)
-{
-    int cell = pixel / CELL_PX;
-    return cell < 0 ? 0 : (cell >= BOARD_W ? BOARD_W - 1 : cell);
-}
-
-static int OverBoard()
-{
-    return MX >= 0 && MY >= 0 && MX < BOARD_W * CELL_PX && MY < BOARD_H * CELL_PX;
-}
 
 /*==== The stamp record ====*/
 
@@ -72,10 +60,10 @@ void CaptureStamp(int x0, int y0, int x1, int y1)
     {
         return;
     }
-    x0 = ClampToBoard(CELL_PX * x0);
-    y0 = ClampToBoard(CELL_PX * y0);
-    x1 = ClampToBoard(CELL_PX * x1);
-    y1 = ClampToBoard(CELL_PX * y1);
+    x0 = ClampCell(x0);
+    y0 = ClampCell(y0);
+    x1 = ClampCell(x1);
+    y1 = ClampCell(y1);
     int left = x0 < x1 ? x0 : x1;
     int top = y0 < y1 ? y0 : y1;
     Stamp.W = (x0 < x1 ? x1 - x0 : x0 - x1) + 1;
@@ -242,21 +230,21 @@ static void DrawCaptureOutline()
 {
     DrawGame();
     DrawCellOutline(CapX0, CapY0, CapX1, CapY1);
-    SDL_UpdateRect(screen, 0, 0, BOARD_W * CELL_PX, BOARD_H * CELL_PX);
+    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
 int OperCapture()
 {
     if (!CaptureActive)
     {
-        if (MB != 2 || MBlock != 0 || !OverBoard() || !ValidLevel(Level))
+        if (MB != 2 || MBlock != 0 || !OnBoard(MX, MY) || !ValidLevel(Level))
         {
             return 0;
         }
         CaptureActive = 1;
         CapLevel = Level;
-        CapX0 = CapX1 = MX / CELL_PX;
-        CapY0 = CapY1 = MY / CELL_PX;
+        CapX0 = CapX1 = MX / CELL;
+        CapY0 = CapY1 = MY / CELL;
         MBlock = 1;
         return 1;
     }
@@ -266,8 +254,8 @@ int OperCapture()
         return 0;
     }
     // Past the board's edge the rectangle stops at the edge.
-    int x = ClampToBoard(MX);
-    int y = ClampToBoard(MY);
+    int x = ClampCell(MX / CELL);
+    int y = ClampCell(MY / CELL);
     if (MB == 2)
     {
         if (x != CapX1 || y != CapY1)
@@ -359,7 +347,7 @@ void OperStampKeys()
         ShowBrushStatus();
         break;
     case SDLK_ESCAPE:
-        if (OverBoard())
+        if (OnBoard(MX, MY))
         {
             DropStamp();
             DrawMsg("");
@@ -367,7 +355,7 @@ void OperStampKeys()
         }
         break;
     case SDLK_DELETE:
-        if (OverBoard())
+        if (OnBoard(MX, MY))
         {
             CutCaptured();
         }
@@ -402,10 +390,10 @@ void ShowBrushStatus()
 static void PreviewCell(int *x, int *y)
 {
     *x = *y = -1;
-    if (StampHeld() && !Paused && !CaptureActive && !RectDragActive() && OverBoard())
+    if (StampHeld() && !Paused && !CaptureActive && !RectDragActive() && OnBoard(MX, MY))
     {
-        *x = MX / CELL_PX;
-        *y = MY / CELL_PX;
+        *x = MX / CELL;
+        *y = MY / CELL;
     }
 }
 
@@ -419,8 +407,8 @@ static int DrawPicture()
         Picture = nullptr;
     }
     const SDL_PixelFormat *fmt = screen->format;
-    Picture = SDL_CreateRGBSurface(SDL_SWSURFACE, Stamp.W * CELL_PX, Stamp.H * CELL_PX,
-                                   fmt->BitsPerPixel, fmt->Rmask, fmt->Gmask, fmt->Bmask, 0);
+    Picture = SDL_CreateRGBSurface(SDL_SWSURFACE, Stamp.W * CELL, Stamp.H * CELL, fmt->BitsPerPixel,
+                                   fmt->Rmask, fmt->Gmask, fmt->Bmask, 0);
     if (!Picture)
     {
         return 0;
@@ -430,7 +418,7 @@ static int DrawPicture()
     {
         for (int y = 0; y < Stamp.H; y++)
         {
-            DrawSpr(Spr[Stamp.Cells[x][y].BgSprite].Img, Picture, CELL_PX * x, CELL_PX * y);
+            DrawSpr(Spr[Stamp.Cells[x][y].BgSprite].Img, Picture, CELL * x, CELL * y);
         }
     }
     for (int x = 0; x < Stamp.W; x++)
@@ -438,13 +426,13 @@ static int DrawPicture()
         for (int y = 0; y < Stamp.H; y++)
         {
             const LvlCell &c = Stamp.Cells[x][y];
-            DrawSpr(Spr[c.FgSprite].Img, Picture, CELL_PX * x, CELL_PX * y);
+            DrawSpr(Spr[c.FgSprite].Img, Picture, CELL * x, CELL * y);
             if (c.MsgId >= 0)
             {
                 char label[8];
                 FormatText(label, sizeof label, "T%c", (char)(c.MsgId + 48));
-                stringRGBA(Picture, (Sint16)(CELL_PX * x + 2), (Sint16)(CELL_PX * y + 6), label,
-                           224, 224, 224, 150);
+                stringRGBA(Picture, (Sint16)(CELL * x + 2), (Sint16)(CELL * y + 6), label, 224, 224,
+                           224, 150);
             }
         }
     }
@@ -473,9 +461,9 @@ void DrawStampPreview()
     int top = y - Stamp.AnchorY;
     SDL_Rect clip;
     SDL_GetClipRect(screen, &clip);
-    SDL_Rect board = {0, 0, (Uint16)(BOARD_W * CELL_PX), (Uint16)(BOARD_H * CELL_PX)};
+    SDL_Rect board = {0, 0, (Uint16)(BOARD_W * CELL), (Uint16)(BOARD_H * CELL)};
     SDL_SetClipRect(screen, &board);
-    SDL_Rect to = {(Sint16)(CELL_PX * left), (Sint16)(CELL_PX * top), 0, 0};
+    SDL_Rect to = {(Sint16)(CELL * left), (Sint16)(CELL * top), 0, 0};
     SDL_BlitSurface(Picture, nullptr, screen, &to);
     DrawCellOutline(left, top, left + Stamp.W - 1, top + Stamp.H - 1);
     SDL_SetClipRect(screen, &clip);

@@ -21,12 +21,12 @@ constexpr int FIELD_CHARS = 50;
 // Draws the prompt box over the middle of the board and pushes it.
 void InputScr(const char *prompt)
 {
-    boxRGBA(screen, 0, 150, 399, 250, 55, 55, 55, 255);
+    boxRGBA(screen, 0, PROMPT_TOP, BOARD_PIXELS - 1, PROMPT_BOTTOM, 55, 55, 55, 255);
     if (prompt)
     {
-        stringRGBA(screen, 1, 151, prompt, 255, 255, 255, 255);
+        stringRGBA(screen, 1, PROMPT_TOP + 1, prompt, 255, 255, 255, 255);
     }
-    SDL_UpdateRect(screen, 0, 150, 400, 100);
+    SDL_UpdateRect(screen, 0, PROMPT_TOP, BOARD_PIXELS, PROMPT_BOTTOM - PROMPT_TOP);
 }
 
 // Redraws the field: its box, and the text, or the last characters that fit
@@ -34,11 +34,11 @@ void InputScr(const char *prompt)
 // shows "000"). There is no cursor.
 static void DrawField(const char *text, int length, int width, int x, int y)
 {
-    boxRGBA(screen, (Sint16)x, (Sint16)y, (Sint16)(x + 8 * width), (Sint16)(y + 10), 100, 55, 55,
-            255);
+    boxRGBA(screen, (Sint16)x, (Sint16)y, (Sint16)(x + 8 * width), (Sint16)(y + TEXT_ROW), 100, 55,
+            55, 255);
     const char *shown = length > width ? text + (length - width) : text;
     stringRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), shown, 250, 250, 250, 255);
-    SDL_UpdateRect(screen, x, y, 8 * width, 10);
+    SDL_UpdateRect(screen, x, y, 8 * width, TEXT_ROW);
 }
 
 // A character goes into a text only when it is printable ASCII: the level
