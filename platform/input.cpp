@@ -27,6 +27,7 @@ SDL_Event event;
 Uint32 InputSeen = 0;
 Uint32 CloseRequests = 0;
 Uint32 QuitRequests = 0;
+Uint8 PointerInside = 1;
 Uint8 TypingText = 0;
 void (*PollHook)() = nullptr;
 void (*DelayHook)(Uint32 ms) = nullptr;
@@ -262,6 +263,15 @@ int E_FILTER(const SDL_Event *e)
         QuitRequests++;
         InputSeen++;
         return 1;
+    case SDL_ACTIVEEVENT:
+        // The pointer leaving the window: the clamped motions that follow
+        // it would still read as a place on the board.
+        if (e->active.state & SDL_APPMOUSEFOCUS)
+        {
+            PointerInside = e->active.gain ? 1 : 0;
+            InputSeen++;
+        }
+        return 1;
     case SDL_VIDEORESIZE:
         WIDTH = e->resize.w / Scale;
         HEIGHT = e->resize.h / Scale;
@@ -339,6 +349,7 @@ void ResetInput()
     MB = MBlock = MX = MY = 0;
     InputSeen = CloseRequests = QuitRequests = 0;
     TypingText = 0;
+    PointerInside = 1;
     HeldHead = HeldCount = PressInPoll = 0;
     SeenAtLastPoll = 0;
     PeriodOpen = 0;

@@ -111,6 +111,7 @@ extern SDL_Event event;      // the record every poll fills; never read
 extern Uint32 InputSeen;     // count of input events the filter has taken
 extern Uint32 CloseRequests; // count of window close requests
 extern Uint32 QuitRequests;  // count of close requests, left Ctrl+c and left Alt+F4
+extern Uint8 PointerInside;  // 0 while the pointer is outside the window
 extern Uint8 TypingText;     // 1 while a text entry is open: q types a letter
 
 // The event filter: turns events into the input globals. Returns 0 to drop

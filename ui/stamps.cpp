@@ -34,8 +34,22 @@ constexpr Uint8 PREVIEW_ALPHA = 160;
 
 static SDL_Surface *Picture = nullptr; // the pattern drawn once, W*CELL x H*CELL
 static int PictureStale = 1;           // the stamp changed since Picture was drawn
+static int PictureKept = 0;            // the kept layers Picture leaves out: 1 Fg, 2 Bg
 static int Paused = 0;                 // a command is running
 static int ShownX = -1, ShownY = -1;   // the cell the preview was last drawn at; -1 none
+
+// The cell of a pointer position, held to the board.
+static int CellOfPixel(int pixel)
+{
+    return ClampCell(pixel / CELL);
+}
+
+// The pointer is over the board, inside the window: outside it the motions
+// arrive clamped to the window's edge.
+static int OverBoard()
+{
+    return PointerInside && OnBoard(MX, MY);
+}
 
 /*==== The stamp record ====*/
 
@@ -237,7 +251,7 @@ int OperCapture()
 {
     if (!CaptureActive)
     {
-        if (MB != 2 || MBlock != 0 || !OnBoard(MX, MY) || !ValidLevel(Level))
+        if (MB != 2 || MBlock != 0 || !OverBoard() || !ValidLevel(Level))
         {
             return 0;
         }
@@ -254,8 +268,8 @@ int OperCapture()
         return 0;
     }
     // Past the board's edge the rectangle stops at the edge.
-    int x = ClampCell(MX / CELL);
-    int y = ClampCell(MY / CELL);
+    int x = CellOfPixel(MX);
+    int y = CellOfPixel(MY);
     if (MB == 2)
     {
         if (x != CapX1 || y != CapY1)
@@ -347,7 +361,7 @@ void OperStampKeys()
         ShowBrushStatus();
         break;
     case SDLK_ESCAPE:
-        if (OnBoard(MX, MY))
+        if (OverBoard())
         {
             DropStamp();
             DrawMsg("");
@@ -355,7 +369,7 @@ void OperStampKeys()
         }
         break;
     case SDLK_DELETE:
-        if (OnBoard(MX, MY))
+        if (OverBoard())
         {
             CutCaptured();
         }
@@ -390,15 +404,29 @@ void ShowBrushStatus()
 static void PreviewCell(int *x, int *y)
 {
     *x = *y = -1;
-    if (StampHeld() && !Paused && !CaptureActive && !RectDragActive() && OnBoard(MX, MY))
+    if (StampHeld() && !Paused && !CaptureActive && !RectDragActive() && OverBoard())
     {
         *x = MX / CELL;
         *y = MY / CELL;
     }
 }
 
-// Draws the stamp's cells, as the board shows them without shades, onto a
-// dark ground, so blank cells of the stamp show as well.
+// The layers that painting leaves alone now: 1 Fg, 2 Bg.
+static int KeptLayers()
+{
+    return (M_Fg.Kept ? 1 : 0) | (M_Bg.Kept ? 2 : 0);
+}
+
+// 1 when Picture no longer shows what a click would paint.
+static int PictureOutdated()
+{
+    return PictureStale || PictureKept != KeptLayers();
+}
+
+// Draws what the stamp paints, as the board shows it without shades: its
+// cells onto a dark ground, so blank cells of the stamp show as well. A
+// kept layer is left out; with the background kept there is no ground
+// either, so the board's own background shows through.
 static int DrawPicture()
 {
     if (Picture)
@@ -413,8 +441,17 @@ static int DrawPicture()
     {
         return 0;
     }
-    SDL_FillRect(Picture, nullptr, SDL_MapRGB(Picture->format, 24, 24, 40));
-    for (int x = 0; x < Stamp.W; x++)
+    int kept = KeptLayers();
+    if (kept & 2)
+    {
+        ClearSurface(Picture);
+        SDL_SetColorKey(Picture, SDL_SRCCOLORKEY, SDL_MapRGB(Picture->format, 255, 0, 255));
+    }
+    else
+    {
+        SDL_FillRect(Picture, nullptr, SDL_MapRGB(Picture->format, 24, 24, 40));
+    }
+    for (int x = 0; x < Stamp.W && !(kept & 2); x++)
     {
         for (int y = 0; y < Stamp.H; y++)
         {
@@ -426,18 +463,23 @@ static int DrawPicture()
         for (int y = 0; y < Stamp.H; y++)
         {
             const LvlCell &c = Stamp.Cells[x][y];
-            DrawSpr(Spr[c.FgSprite].Img, Picture, CELL * x, CELL * y);
+            if (!(kept & 1))
+            {
+                DrawSpr(Spr[c.FgSprite].Img, Picture, CELL * x, CELL * y);
+            }
             if (c.MsgId >= 0)
             {
                 char label[8];
                 FormatText(label, sizeof label, "T%c", (char)(c.MsgId + 48));
+                // Blended over the key colour a label would fringe in pink.
                 stringRGBA(Picture, (Sint16)(CELL * x + 2), (Sint16)(CELL * y + 6), label, 224, 224,
-                           224, 150);
+                           224, (kept & 2) ? 255 : 150);
             }
         }
     }
     SDL_SetAlpha(Picture, SDL_SRCALPHA, PREVIEW_ALPHA);
     PictureStale = 0;
+    PictureKept = kept;
     return 1;
 }
 
@@ -453,7 +495,7 @@ void DrawStampPreview()
     {
         return;
     }
-    if (PictureStale && !DrawPicture())
+    if (PictureOutdated() && !DrawPicture())
     {
         return;
     }
@@ -488,7 +530,7 @@ void ShowStampPreview()
 {
     int x, y;
     PreviewCell(&x, &y);
-    if (x != ShownX || y != ShownY || (x >= 0 && PictureStale))
+    if (x != ShownX || y != ShownY || (x >= 0 && PictureOutdated()))
     {
         DrawGame();
     }
