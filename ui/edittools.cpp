@@ -259,7 +259,7 @@ int OperRectFill(const MenuItem *fg, const MenuItem *bg)
     if (!RectActive)
     {
         int fresh = MB == 1 && MBlock == 0 && !StrokeOpen;
-        if (!fresh || !Ctrl || !OnBoard(MX, MY) || !ValidLevel(Level))
+        if (!fresh || !Ctrl || !PointerOnScreen() || !OnBoard(MX, MY) || !ValidLevel(Level))
         {
             return 0;
         }

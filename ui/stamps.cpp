@@ -48,7 +48,7 @@ static int CellOfPixel(int pixel)
 // arrive clamped to the window's edge.
 static int OverBoard()
 {
-    return PointerInside && OnBoard(MX, MY);
+    return PointerOnScreen() && MX < BOARD_PIXELS && MY < BOARD_PIXELS;
 }
 
 /*==== The stamp record ====*/

@@ -168,6 +168,16 @@ void ScriptClose()
     Append(e);
 }
 
+void ScriptResize(int w, int h)
+{
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = SDL_VIDEORESIZE;
+    e.resize.w = w;
+    e.resize.h = h;
+    Append(e);
+}
+
 void ScriptNext(int polls)
 {
     for (int i = 0; i < polls; i++)
