@@ -124,6 +124,7 @@ void DrawMsg(const char *text)
     SDL_UpdateRect(screen, STATUS_X, BAR_Y, PICTURE_W - STATUS_X, BAR_H);
 }
 
+// For a repaint: the strip as it was last drawn.
 void RedrawStrip()
 {
     if (ShownBar)
