@@ -10,8 +10,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <SDL_image.h>
-
 #include "app/app.h"
 #include "render/render.h"
 

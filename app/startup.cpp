@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include <SDL_image.h>
-
 #include "app/app.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -203,7 +201,7 @@ int RunEditor(int argc, char **argv)
     {
         // SDL copies the icon into the window at once: the image is not
         // needed after the call.
-        SDL_Surface *Icon = IMG_Load(icon);
+        SDL_Surface *Icon = LoadImage(icon);
         if (Icon)
         {
             SDL_WM_SetIcon(Icon, nullptr);

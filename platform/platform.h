@@ -44,6 +44,13 @@ void ClearSurface(SDL_Surface *surface);
 // -1, 0 or 1 by the sign of v.
 int sgn(int v);
 
+/*==== image.cpp: loading images ====*/
+
+// Loads an image file in any format the image library reads, BMP without
+// it. Returns the new surface, or null when the file does not load (absent,
+// unreadable, or not BMP while the image library is not installed).
+SDL_Surface *LoadImage(const char *path);
+
 /*==== input.cpp: the event filter and the input state; wait.cpp: the wait ====*/
 
 extern Uint8 Quit;   // 0 none, 1 Escape held (cancel), 2 end the program

@@ -4,8 +4,6 @@
 #include <sys/stat.h>
 
 #include <SDL_gfxPrimitives.h>
-#include <SDL_image.h>
-
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -61,7 +59,7 @@ SDL_Surface *LoadBackgroundImage(const char *name)
     {
         return nullptr;
     }
-    return IMG_Load(name);
+    return LoadImage(name);
 }
 
 // Only the current level's background is ever shown, and every activation

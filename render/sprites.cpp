@@ -2,8 +2,6 @@
 // status images, and the two blits everything on the board is drawn with.
 #include <unistd.h>
 
-#include <SDL_image.h>
-
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -56,7 +54,7 @@ static const SpriteFile SPRITE_FILES[] = {
 // format; the slot stays null when the file does not load.
 void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
 {
-    *slot = IMG_Load(path);
+    *slot = LoadImage(path);
     if (!*slot)
     {
         fprintf(stderr, "Error loading %s!\n", path);
