@@ -688,6 +688,59 @@ def undo_redo_then_save(t):
 
 
 @case
+def stamp_captured_turned_painted_elsewhere_and_cut(t):
+    """A right drag over 3 x 2 cells captures them as a stamp ("Stamp
+    3x2"); z turns it ("Stamp 2x3"); painted in the next level it lands
+    turned, the pressed cell under the pointer; back in the first level
+    Delete cuts the original; the saved file holds both."""
+    ed = start_ours(t)
+    # Cells (14..16, 4..5): a blank, the explosive on the retarder, the tiny
+    # wall with message 7; the row under them is blank.
+    ed.press(*cell_centre(14, 4), button=3)
+    for x in (15, 16):
+        ed.move(*cell_centre(x, 5))
+    ed.release(button=3)
+    ed.wait_for("Stamp 3x2", L.status(t, "Stamp 3x2"))
+    ed.key("z")
+    ed.wait_for("Stamp 2x3", L.status(t, "Stamp 2x3"))
+
+    time.sleep(0.4)
+    ed.key("Up")
+    ed.wait_for("level 1", L.level_number(t, 1))
+    ed.click(*cell_centre(10, 10))
+    # The preview lies over the cells while the pointer is there.
+    ed.move(430, 405)
+    turned = {"cells": {(10, 11): "OO%%0 ", (10, 12): "xx  07"}}
+    ed.wait_for("the turned stamp painted", L.foreground(t, turned))
+    # Delete is pressed over the board, the preview well below what is compared.
+    ed.move(*cell_centre(3, 15))
+    time.sleep(0.4)
+    ed.key("Down")
+    ed.wait_for("level 0", L.level_number(t, 0))
+    before = ed.screenshot("before the cut")
+    ed.key("Delete")
+    ed.move(430, 405)
+    ed.wait_for("the original cut", s.all_of(
+        s.changed(300, 80, 40, 20, before, what="cells (15..16, 4)"),
+        s.same(0, 0, 280, 80, before, what="the board left of and above the cut")))
+
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "three.lvl", "stamped.lvl", 255)
+    ed.wait_for("Saved...", L.status(t, "Saved..."))
+    saved = levels.parse(ed.wait_file("stamped.lvl"))
+    want = our_levels(t)
+    del want[0]["cells"][(15, 4)]
+    del want[0]["cells"][(16, 4)]
+    want[1]["cells"][(10, 11)] = "OO%%0 "
+    want[1]["cells"][(10, 12)] = "xx  07"
+    for lvl in want + saved:
+        lvl["cells"] = {k: v for k, v in lvl["cells"].items() if v != levels.BLANK_CELL}
+    expect(saved == want, "the saved set differs from the stamp's edits")
+    ed.key("q")
+    expect(ed.wait_exit() == 0, "q after the save did not end the editor at once")
+
+
+@case
 def readme_screenshot(t):
     """The editor on the shipped levels with the crate selected and its
     label on the status line: the picture the README shows."""

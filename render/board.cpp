@@ -12,6 +12,8 @@ constexpr int DIGIT_W = 11; // one glyph of the digit strip
 constexpr int DIGIT_H = 15;
 constexpr int STATUS_Y = 384; // the digits lie over the lowest row of cells
 
+void (*BoardOverlay)() = nullptr;
+
 // One glyph of the digit strip. A value of 10 or more would start past the
 // ten glyphs and copy nothing; it is skipped here, because a large enough
 // value would wrap around in the 16-bit source position and cut a glyph.
@@ -100,5 +102,9 @@ void DrawGame()
         DrawDigit(t % 10, 213, STATUS_Y);
     }
 
+    if (BoardOverlay)
+    {
+        BoardOverlay();
+    }
     SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }

@@ -43,6 +43,11 @@ void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int 
 // Draws the current level onto screen and pushes the board area (400x400).
 void DrawGame();
 
+// When set, DrawGame runs it after the level and before the push, so what
+// the editing loop lays over the board (a stamp's preview) reaches the
+// screen in the same update as the board under it. Null draws nothing more.
+extern void (*BoardOverlay)();
+
 /*==== activate.cpp: level activation and the composed background ====*/
 
 // Makes a level current: caption, blank contents for a record never entered,

@@ -29,21 +29,22 @@ static const MenuItem *Selected(const MenuRec *menu)
     return &menu->Items[menu->Sel];
 }
 
-// Right button: every palette entry whose codes match the cell's layer is
-// made selected and scrolled to the top, so the last match wins; with no
-// match the palette stays as it was.
-static void PickInto(MenuRec *menu, Uint8 sprite, char type)
+// A left click or a drag's new cell: the stamp with its anchor there, or
+// the selected elements into the cell. With both palettes kept nothing
+// paints, and the status line says why.
+static void PaintBrush(LvlCell *cell)
 {
-    int count = menu->Count < MENU_ITEMS ? menu->Count : MENU_ITEMS;
-    for (int i = 0; i < count; i++)
+    if (NothingPaints())
     {
-        if (menu->Items[i].Sprite == sprite && menu->Items[i].Type == type)
-        {
-            menu->Sel = i;
-            menu->Top = i;
-            DrawMenu(menu);
-        }
+        DrawMsg(BOTH_KEPT);
+        return;
     }
+    if (StampHeld())
+    {
+        PaintStamp(MX / 20, MY / 20);
+        return;
+    }
+    PaintCell(cell, Selected(&M_Fg), Selected(&M_Bg));
 }
 
 // Steps 6 to 9 of a pass: the edits of the cell under the pointer. savedX
@@ -75,6 +76,10 @@ static void EditCell(int savedX, int savedY)
 
     if ((UC == 'f' || UC == 'F') && !Ctrl)
     {
+        if (NothingPaints())
+        {
+            DrawMsg(BOTH_KEPT);
+        }
         FloodFill(MX / 20, MY / 20, Selected(&M_Fg), Selected(&M_Bg));
         DrawGame();
     }
@@ -89,23 +94,10 @@ static void EditCell(int savedX, int savedY)
         }
         if (MBlock == 0)
         {
-            const MenuItem *fg = Selected(&M_Fg);
-            const MenuItem *bg = Selected(&M_Bg);
-            cell->FgSprite = fg->Sprite;
-            cell->FgType = fg->Type;
-            cell->BgSprite = bg->Sprite;
-            cell->BgType = bg->Type;
+            PaintBrush(cell);
             MBlock = 1;
             DrawGame();
         }
-    }
-
-    if (MB == 2)
-    {
-        PickInto(&M_Fg, cell->FgSprite, cell->FgType);
-        PickInto(&M_Bg, cell->BgSprite, cell->BgType);
-        MBlock = 1;
-        DrawGame();
     }
 
     EndPassChange();
@@ -149,6 +141,7 @@ int ConfirmQuit()
 void Edit()
 {
     ResetEditTools();
+    ResetStamps();
     SetLevel(0);
     DrawGame();
     DrawMenu(&M_Fg);
@@ -167,27 +160,40 @@ void Edit()
         WaitInput(MB ? 50 : 200);
         PollInput();
 
+        Uint32 choices = MenuChoices;
         OperMenu(&M_Fg);
         OperMenu(&M_Bg);
+        if (MenuChoices != choices && StampHeld())
+        {
+            DropStamp(); // a palette entry chosen: one cell is the brush again
+        }
+        if (!OverBoard(savedX, savedY) && OverBoard(MX, MY))
+        {
+            ShowBrushStatus(); // the palettes' labels gave way to the brush
+        }
 
         if (MB != 1)
         {
             EndStroke(); // the button went up, wherever the pointer is
         }
-        if (!OperRectFill(Selected(&M_Fg), Selected(&M_Bg)))
+        if (!OperRectFill(Selected(&M_Fg), Selected(&M_Bg)) && !OperCapture())
         {
             EditCell(savedX, savedY);
         }
+        OperStampKeys();
         if (Ctrl && (LastKey == SDLK_z || LastKey == SDLK_y))
         {
             UndoOrRedo(LastKey == SDLK_z);
         }
+        ShowStampPreview();
 
         int c = OperTxtMenu(M_Txt);
         if (c != 0)
         {
             EndStroke();
+            PauseStampPreview(1);
             RunCommand(c);
+            PauseStampPreview(0);
         }
 
         if ((Up && Level <= 98) || (Down && Level > 0))

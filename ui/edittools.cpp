@@ -56,13 +56,57 @@ void EndStroke()
     EndChange();
 }
 
-// Writes the selected elements into one cell: all four codes, nothing else.
-static void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg)
+void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg)
 {
-    cell->FgSprite = fg->Sprite;
-    cell->FgType = fg->Type;
-    cell->BgSprite = bg->Sprite;
-    cell->BgType = bg->Type;
+    if (!M_Fg.Kept)
+    {
+        cell->FgSprite = fg->Sprite;
+        cell->FgType = fg->Type;
+    }
+    if (!M_Bg.Kept)
+    {
+        cell->BgSprite = bg->Sprite;
+        cell->BgType = bg->Type;
+    }
+}
+
+void PaintStampCell(LvlCell *cell, const LvlCell *from)
+{
+    if (NothingPaints())
+    {
+        return;
+    }
+    if (!M_Fg.Kept)
+    {
+        cell->FgSprite = from->FgSprite;
+        cell->FgType = from->FgType;
+    }
+    if (!M_Bg.Kept)
+    {
+        cell->BgSprite = from->BgSprite;
+        cell->BgType = from->BgType;
+    }
+    cell->Effector = from->Effector;
+    cell->MsgId = from->MsgId;
+}
+
+int NothingPaints()
+{
+    return M_Fg.Kept && M_Bg.Kept;
+}
+
+// The brush's cell for board cell (x, y) of a fill: the selected elements,
+// or the stamp's pattern laid from (originX, originY) and repeated.
+static void PaintFilled(int x, int y, int originX, int originY, const MenuItem *fg,
+                        const MenuItem *bg)
+{
+    LvlCell *cell = &Lvl[Level].Cells[x][y];
+    if (StampHeld())
+    {
+        PaintStampCell(cell, StampPatternAt(x - originX, y - originY));
+        return;
+    }
+    PaintCell(cell, fg, bg);
 }
 
 void FillRect(int x0, int y0, int x1, int y1, const MenuItem *fg, const MenuItem *bg)
@@ -75,11 +119,14 @@ void FillRect(int x0, int y0, int x1, int y1, const MenuItem *fg, const MenuItem
     int right = ClampCell(20 * (x0 < x1 ? x1 : x0));
     int top = ClampCell(20 * (y0 < y1 ? y0 : y1));
     int bottom = ClampCell(20 * (y0 < y1 ? y1 : y0));
+    // A stamp repeats from the first corner, its top-left cell there.
+    int originX = ClampCell(20 * x0);
+    int originY = ClampCell(20 * y0);
     for (int x = left; x <= right; x++)
     {
         for (int y = top; y <= bottom; y++)
         {
-            PaintCell(&Lvl[Level].Cells[x][y], fg, bg);
+            PaintFilled(x, y, originX, originY, fg, bg);
         }
     }
 }
@@ -90,25 +137,18 @@ static int SameCodes(const LvlCell *a, const LvlCell *b)
            a->BgType == b->BgType;
 }
 
-void FloodFill(int x, int y, const MenuItem *fg, const MenuItem *bg)
+// Marks in area every cell of the 4-connected area of cells whose four
+// codes equal those of cell (x, y); returns how many there are.
+static int FindArea(int x, int y, Uint8 area[BOARD_W][BOARD_H])
 {
-    if (!ValidLevel(Level) || x < 0 || y < 0 || x >= BOARD_W || y >= BOARD_H)
-    {
-        return;
-    }
-    LvlRec *rec = &Lvl[Level];
+    const LvlRec *rec = &Lvl[Level];
     const LvlCell like = rec->Cells[x][y];
-    LvlCell painted = like;
-    PaintCell(&painted, fg, bg);
-    if (SameCodes(&painted, &like))
-    {
-        return; // the area already holds the selection
-    }
-    // Each cell enters the queue at most once, when it is painted.
+    memset(area, 0, BOARD_W * BOARD_H);
+    // Each cell enters the queue at most once, when it is marked.
     static int queue[BOARD_W * BOARD_H];
     int head = 0;
     int tail = 0;
-    PaintCell(&rec->Cells[x][y], fg, bg);
+    area[x][y] = 1;
     queue[tail++] = x * BOARD_H + y;
     static const int STEP_X[4] = {1, -1, 0, 0};
     static const int STEP_Y[4] = {0, 0, 1, -1};
@@ -121,34 +161,78 @@ void FloodFill(int x, int y, const MenuItem *fg, const MenuItem *bg)
         {
             int nx = cx + STEP_X[d];
             int ny = cy + STEP_Y[d];
-            if (nx < 0 || ny < 0 || nx >= BOARD_W || ny >= BOARD_H ||
+            if (nx < 0 || ny < 0 || nx >= BOARD_W || ny >= BOARD_H || area[nx][ny] ||
                 !SameCodes(&rec->Cells[nx][ny], &like))
             {
                 continue;
             }
-            PaintCell(&rec->Cells[nx][ny], fg, bg);
+            area[nx][ny] = 1;
             queue[tail++] = nx * BOARD_H + ny;
         }
     }
+    return tail;
+}
+
+void FloodFill(int x, int y, const MenuItem *fg, const MenuItem *bg)
+{
+    if (!ValidLevel(Level) || x < 0 || y < 0 || x >= BOARD_W || y >= BOARD_H)
+    {
+        return;
+    }
+    // The area is found whole before any cell is painted: a stamp's pattern
+    // may hold cells like the ones being filled.
+    static Uint8 area[BOARD_W][BOARD_H];
+    FindArea(x, y, area);
+    // A stamp's pattern is aligned so that the cell under the pointer holds
+    // the cell where its capture began.
+    int originX = x - StampAnchorX();
+    int originY = y - StampAnchorY();
+    for (int cx = 0; cx < BOARD_W; cx++)
+    {
+        for (int cy = 0; cy < BOARD_H; cy++)
+        {
+            if (area[cx][cy])
+            {
+                PaintFilled(cx, cy, originX, originY, fg, bg);
+            }
+        }
+    }
+}
+
+void DrawCellOutline(int x0, int y0, int x1, int y1)
+{
+    int left = 20 * (x0 < x1 ? x0 : x1);
+    int top = 20 * (y0 < y1 ? y0 : y1);
+    int right = 20 * (x0 < x1 ? x1 : x0) + 19;
+    int bottom = 20 * (y0 < y1 ? y1 : y0) + 19;
+    rectangleRGBA(screen, left, top, right, bottom, 255, 255, 255, 255);
+    rectangleRGBA(screen, left + 1, top + 1, right - 1, bottom - 1, 0, 0, 0, 255);
 }
 
 // The rectangle being dragged, outlined over the board in two colours so it
 // shows on dark and light elements alike.
 static void DrawRectOutline()
 {
-    int left = 20 * (RectX0 < RectX1 ? RectX0 : RectX1);
-    int top = 20 * (RectY0 < RectY1 ? RectY0 : RectY1);
-    int right = 20 * (RectX0 < RectX1 ? RectX1 : RectX0) + 19;
-    int bottom = 20 * (RectY0 < RectY1 ? RectY1 : RectY0) + 19;
-    rectangleRGBA(screen, left, top, right, bottom, 255, 255, 255, 255);
-    rectangleRGBA(screen, left + 1, top + 1, right - 1, bottom - 1, 0, 0, 0, 255);
+    DrawCellOutline(RectX0, RectY0, RectX1, RectY1);
     SDL_UpdateRect(screen, 0, 0, 400, 400);
 }
 
-// Fills the rectangle being dragged as one step and ends the drag.
+int RectDragActive()
+{
+    return RectActive;
+}
+
+// Fills the rectangle being dragged as one step and ends the drag. With
+// both palettes kept nothing paints, and the status line says so.
 static void FinishRect(const MenuItem *fg, const MenuItem *bg)
 {
     RectActive = 0;
+    if (NothingPaints())
+    {
+        DrawMsg(BOTH_KEPT);
+        DrawGame();
+        return;
+    }
     BeginChange(Level);
     FillRect(RectX0, RectY0, RectX1, RectY1, fg, bg);
     EndChange();

@@ -15,6 +15,7 @@
 
 MenuRec M_Fg;
 MenuRec M_Bg;
+Uint32 MenuChoices = 0;
 
 struct PaletteEntry
 {
@@ -57,6 +58,17 @@ void FillMenus()
     FillMenu(&M_Bg, 420, "Bg", BG_ENTRIES, (int)(sizeof BG_ENTRIES / sizeof BG_ENTRIES[0]));
 }
 
+// The colour of a kept palette: its frame and its title.
+constexpr Uint8 KEPT_R = 255, KEPT_G = 170, KEPT_B = 0;
+
+// The frame of a kept layer's entry: solid and two pixels wide, so it tells
+// itself from the half-transparent white one at a glance.
+static void DrawKeptFrame(int x, int y)
+{
+    rectangleRGBA(screen, x, y, x + 19, y + 19, KEPT_R, KEPT_G, KEPT_B, 255);
+    rectangleRGBA(screen, x + 1, y + 1, x + 18, y + 18, KEPT_R, KEPT_G, KEPT_B, 255);
+}
+
 // Draws the whole column and pushes it. The selection frame shows only while
 // the selected entry is scrolled into view; the selection itself stays.
 void DrawMenu(const MenuRec *menu)
@@ -70,7 +82,16 @@ void DrawMenu(const MenuRec *menu)
     lineRGBA(screen, x + 10, 0, x + 15, 5, 200, 200, 200, 255);
     char title[sizeof menu->Title];
     CopyTextN(title, sizeof title, menu->Title, sizeof menu->Title);
-    stringRGBA(screen, x + 1, 10, title, 200, 200, 200, 255);
+    // A kept layer shows in the title too, so it is seen with the selected
+    // entry scrolled away.
+    if (menu->Kept)
+    {
+        stringRGBA(screen, x + 1, 10, title, KEPT_R, KEPT_G, KEPT_B, 255);
+    }
+    else
+    {
+        stringRGBA(screen, x + 1, 10, title, 200, 200, 200, 255);
+    }
 
     rectangleRGBA(screen, x, 380, x + 19, 399, 32, 32, 32, 255);
     lineRGBA(screen, x + 5, 395, x + 10, 399, 200, 200, 200, 255);
@@ -90,7 +111,14 @@ void DrawMenu(const MenuRec *menu)
     {
         int k = menu->Sel - menu->Top;
         rectangleRGBA(screen, x + 1, 21 + 20 * k, x + 18, 38 + 20 * k, 0, 0, 0, 128);
-        rectangleRGBA(screen, x, 20 + 20 * k, x + 19, 39 + 20 * k, 255, 255, 255, 128);
+        if (menu->Kept)
+        {
+            DrawKeptFrame(x, 20 + 20 * k);
+        }
+        else
+        {
+            rectangleRGBA(screen, x, 20 + 20 * k, x + 19, 39 + 20 * k, 255, 255, 255, 128);
+        }
     }
     SDL_UpdateRect(screen, x, 0, 20, 400);
 }
@@ -106,6 +134,27 @@ static void TakeClick(const MenuRec *menu)
 {
     DrawMenu(menu);
     MBlock = 1;
+}
+
+// What the status line says over a kept palette's selected entry.
+static const char *KeptText(const MenuRec *menu)
+{
+    return menu == &M_Bg ? "Bg kept" : "Fg kept";
+}
+
+// A click on the selected entry keeps its layer, or ends the keeping; a
+// click on another entry selects it, with its layer painted again.
+static void ChooseEntry(MenuRec *menu, int index)
+{
+    if (index == menu->Sel)
+    {
+        menu->Kept = !menu->Kept;
+        DrawMsg(menu->Kept ? KeptText(menu) : "");
+        return;
+    }
+    menu->Sel = index;
+    menu->Kept = 0;
+    MenuChoices++;
 }
 
 // Reacts to the pointer over this column, once per pass. A click on a
@@ -137,8 +186,12 @@ void OperMenu(MenuRec *menu)
         }
         if (FreshClick())
         {
-            menu->Sel = index;
+            ChooseEntry(menu, index);
             TakeClick(menu);
+        }
+        else if (index == menu->Sel && menu->Kept)
+        {
+            DrawMsg(KeptText(menu));
         }
         else
         {

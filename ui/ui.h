@@ -49,10 +49,12 @@ struct MenuRec
     int Top;   // entry shown in the first slot
     int Sel;   // selected entry
     char Title[12];
+    int Kept;  // 1: painting leaves this palette's layer of every cell alone
 };
 
 extern MenuRec M_Fg; // foreground palette, x 400..419
 extern MenuRec M_Bg; // background palette, x 420..439
+extern Uint32 MenuChoices; // counts clicks that chose another entry than the selected one
 
 // Fills both palettes with their fixed entries; "None" selected in each.
 void FillMenus();
@@ -112,6 +114,91 @@ void UndoOrRedo(int undo);
 // stroke becomes its step, a rectangle being dragged is filled. The press
 // then paints nothing more until it is released.
 void CloseOpenEdits(const MenuItem *fg, const MenuItem *bg);
+
+// Writes the selected elements into one cell: the codes of each layer whose
+// palette is not kept, nothing else.
+void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg);
+
+// Writes one cell of a stamp into a board cell: the codes of each layer whose
+// palette is not kept, with the message id and the effector.
+void PaintStampCell(LvlCell *cell, const LvlCell *from);
+
+// What the status line says when both palettes are kept.
+constexpr const char *BOTH_KEPT = "Both kept!";
+
+// 1 when both palettes are kept, so painting writes nothing.
+int NothingPaints();
+
+// Outlines the rectangle between two cells (any order) over the board, in
+// white with black inside; pushes nothing.
+void DrawCellOutline(int x0, int y0, int x1, int y1);
+
+// 1 while a Ctrl rectangle is being dragged.
+int RectDragActive();
+
+/*==== stamps.cpp: stamps, their capture, transforms, cut and preview ====*/
+
+// A stamp: a rectangle of cells taken from a level, painted as one brush.
+struct StampRec
+{
+    LvlCell Cells[BOARD_W][BOARD_H]; // Cells[x][y] for x < W, y < H
+    int W, H;                        // size in cells; 0 when no stamp is held
+    int AnchorX, AnchorY;            // the cell of the pattern where the capture began
+};
+
+extern StampRec Stamp; // the stamp that is the brush; W 0 for the single-cell brush
+
+// Puts the brush back to a single cell and forgets every stamp drag; the
+// editing loop starts so, and installs the preview with it.
+void ResetStamps();
+
+// 1 while a stamp is the brush.
+int StampHeld();
+
+// The pattern cell where the capture began; 0 without a stamp.
+int StampAnchorX();
+int StampAnchorY();
+
+// Makes the rectangle between cells (x0, y0) and (x1, y1) of the current
+// level (any order, cut at the board's edge) the brush; (x0, y0) is where the
+// capture began.
+void CaptureStamp(int x0, int y0, int x1, int y1);
+
+// Goes back to the single-cell brush.
+void DropStamp();
+
+// Flips the stamp left to right (across 1) or top to bottom (across 0), or
+// turns it a quarter clockwise; the anchor moves with its cell.
+void FlipStamp(int across);
+void TurnStamp();
+
+// The pattern cell dx, dy cells right of and below the stamp's top-left
+// cell, the pattern repeated in every direction. Without a stamp, the blank cell.
+const LvlCell *StampPatternAt(int dx, int dy);
+
+// Paints the whole stamp with its anchor at board cell (x, y); cells past the
+// board's edge are dropped.
+void PaintStamp(int x, int y);
+
+// The right button over the board: a drag captures a stamp (outlined while
+// it lasts), a press and release in one cell picks the cell's elements.
+// Returns 1 when it took the pointer this pass.
+int OperCapture();
+
+// The stamp's keys in the editing loop: x, y, z transform it, Escape over the
+// board ends it, Delete right after a capture cuts the captured cells.
+void OperStampKeys();
+
+// Says what the brush is on the status line ("Stamp WxH", a kept layer);
+// says nothing for the plain single-cell brush.
+void ShowBrushStatus();
+
+// Off while a command runs: the board it redraws shows no preview.
+void PauseStampPreview(int paused);
+
+// Redraws the board when the preview is not where the pointer is (or the
+// stamp changed), so no pixel of an old preview stays.
+void ShowStampPreview();
 
 /*==== textentry.cpp: the prompt box and the one-line text entry ====*/
 
