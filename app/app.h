@@ -13,12 +13,19 @@
 // Returns 1 when the file was opened, 0 when it could not be.
 Uint8 LoadConfig(const char *path);
 
-// Builds GAME_HOME and ConfFName from HOME, and the default LFile.
-// Without a usable HOME both per-user paths stay empty.
+extern int CommandScale; // --scale as given: 1..4 or SCALE_AUTO; -1 when absent
+
+// Reads the editor's own settings file (only "scale=N" or "scale=auto"; the
+// game's file never holds editor settings). Returns 1 when the file was
+// opened, 0 when it could not be.
+Uint8 LoadEditorConfig(const char *path);
+
+// Builds GAME_HOME, ConfFName and EditorConfName from HOME, and the default
+// LFile. Without a usable HOME the per-user paths stay empty.
 void BuildPaths();
 
-// Reads the settings: the per-user file, or the fallback when that cannot
-// be opened.
+// Reads the settings: the editor's own file, then the game's per-user
+// file, or the game's fallback when that cannot be opened.
 void ReadSettings();
 
 // Applies the command line. Returns 1 to go on; 0 when the program must end
@@ -73,8 +80,10 @@ int RunCheck(const char *file);
 // why, and a partly written file is removed).
 int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path);
 
+extern int ExportScale; // how many times a single level's picture is enlarged (--scale), 1..4
+
 // Draws defined level n as the editor shows it and writes the board as a
-// PNG. Returns 1 on success, 0 with ExportError set.
+// PNG, ExportScale times its size. Returns 1 on success, 0 with ExportError set.
 int ExportLevel(int level, const char *path);
 
 // Writes the contact sheet of all defined levels as a PNG. Returns 1 on

@@ -4,7 +4,6 @@
 // ReadReport to everything the reader ignores, cuts or changes, so what it
 // says is exactly what the editor does. Then it looks at each level read for
 // what a designer would want to know. It opens no window.
-#include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -28,26 +27,42 @@ constexpr int HELD_COUNT = 3 + MSG_COUNT + 1; // rows, start, exit, messages, ba
 static Held HeldFindings[HELD_COUNT];
 static int HeldCount = 0;
 
-// Prints one finding in the form compilers use, so editors can jump to it.
-// Names and values come from the file: a control character among them is
-// shown as \xNN, so no file can send escape sequences to the terminal.
-static void PrintFinding(int line, const char *message)
+// Prints text with every control character shown as \xNN: C0 and DEL, and
+// also bytes 0x80 to 0x9F, which a terminal may take as C1 controls (0x9B
+// opens a sequence as ESC [ does). Names and values come from the file, so
+// no file can send escape sequences to the terminal.
+static void PrintEscaped(FILE *out, const char *text)
 {
-    printf("%s:%d: ", CheckFile, line);
-    for (const char *p = message; *p; p++)
+    for (const char *p = text; *p; p++)
     {
         unsigned char c = (unsigned char)*p;
-        if (c < 32 || c == 127)
+        if (c < 32 || c == 127 || (c >= 0x80 && c <= 0x9f))
         {
-            printf("\\x%02x", c);
+            fprintf(out, "\\x%02x", c);
         }
         else
         {
-            putchar(c);
+            putc(c, out);
         }
     }
+}
+
+// Prints one finding in the form compilers use, so editors can jump to it.
+static void PrintFinding(int line, const char *message)
+{
+    PrintEscaped(stdout, CheckFile);
+    printf(":%d: ", line);
+    PrintEscaped(stdout, message);
     putchar('\n');
     Findings++;
+}
+
+// The one line of a file that cannot be read (whole), on standard error.
+static void PrintUnreadable(const char *file, const char *what, int why)
+{
+    fflush(stdout);
+    PrintEscaped(stderr, file);
+    fprintf(stderr, ": %s: %s\n", what, OpenFailureText(why));
 }
 
 // A finding about level i, at the given line or else at its marker.
@@ -216,22 +231,10 @@ static void CheckLevel(int i)
     PrintHeld();
 }
 
-// The reader first, listened to; then each level read, in order.
+// The reader first, listened to; then each level read, in order. Only a
+// plain file is read: a folder, device or pipe is refused at once.
 int RunCheck(const char *file)
 {
-    struct stat st;
-    FILE *probe = fopen(file, "r");
-    if (!probe || (stat(file, &st) == 0 && S_ISDIR(st.st_mode)))
-    {
-        fprintf(stderr, "%s: cannot be read: %s\n", file,
-                probe ? strerror(EISDIR) : strerror(errno));
-        if (probe)
-        {
-            fclose(probe);
-        }
-        return 2;
-    }
-    fclose(probe);
     CheckFile = file;
     Findings = 0;
     ReadReport = PrintFinding;
@@ -239,7 +242,7 @@ int RunCheck(const char *file)
     ReadReport = nullptr;
     if (!read)
     {
-        fprintf(stderr, "%s: cannot be read: %s\n", file, strerror(errno));
+        PrintUnreadable(file, LoadCut ? "cannot be read to its end" : "cannot be read", LoadError);
         return 2;
     }
     int defined = 0;

@@ -5,6 +5,7 @@
 // is exactly what the window shows, and writes it as a PNG.
 #include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/app.h"
@@ -42,6 +43,7 @@ void PrintToolHelp()
     printf("     -o <out.png>        the picture to write (needed)\n");
     printf("     --level <n>         level n alone (400x400); default: a sheet of all\n");
     printf("     --shades <s>        none, transparent or solid; default: the settings\n");
+    printf("     --scale <n>         with --level: the picture n times as large (1 to 4)\n");
 }
 
 // Copies the value after argv[*i] into dst; a missing or too long value is
@@ -151,6 +153,14 @@ static int Anchor(char *path, size_t size, const char *program)
     return 1;
 }
 
+// 1 when both names lead to one file (same device and inode).
+static int SameFile(const char *a, const char *b)
+{
+    struct stat sa, sb;
+    return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
 // The headless start-up of --render, then the picture. Returns the exit status.
 static int RunRender(const char *program)
 {
@@ -162,10 +172,19 @@ static int RunRender(const char *program)
     {
         return 1;
     }
+    if (SameFile(levels, out))
+    {
+        fprintf(stderr, "%s: -o %s is the level file itself\n", program, ToolOut);
+        return 2;
+    }
     if (ToolShades >= 0)
     {
         Shades = (Uint8)ToolShades;
     }
+    // Only the command line's scale enlarges a picture; the drawing itself
+    // is always the 400x400 board.
+    ExportScale = CommandScale > 0 ? CommandScale : 1;
+    Scale = 1;
     // The picture is drawn off any display: the dummy driver gives a real
     // software screen, and VIDEO_INIT asks it for 32 bits per pixel.
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -180,7 +199,8 @@ static int RunRender(const char *program)
     LoadSprites();
     if (!LoadLevels(levels))
     {
-        fprintf(stderr, "%s: cannot read %s: %s\n", program, ToolFile, strerror(errno));
+        fprintf(stderr, "%s: cannot read %s%s: %s\n", program, ToolFile,
+                LoadCut ? " to its end" : "", OpenFailureText(LoadError));
         return 1;
     }
     CreateShadeLayer();
@@ -204,6 +224,11 @@ int RunTool(const char *program)
     if (ToolMode == TOOL_CHECK)
     {
         return RunCheck(ToolFile);
+    }
+    if (CommandScale == SCALE_AUTO || (CommandScale > 1 && ToolLevel < 0))
+    {
+        fprintf(stderr, "%s: --render takes --scale 1 to %d, with --level\n", program, MAX_SCALE);
+        return 2;
     }
     if (ToolOut[0] == '\0')
     {

@@ -6,7 +6,7 @@
 // writes the pixels.
 #include <cerrno>
 #include <csetjmp>
-#include <sys/stat.h>
+#include <cstdlib>
 
 #include <png.h>
 
@@ -16,13 +16,17 @@
 // The widest picture a row buffer takes: a sheet of ten columns fits.
 constexpr int MAX_PNG_WIDTH = 4096;
 
+/*==== Globals: set by the command line, read by each export ====*/
+
+int ExportScale = 1;
+
 /*==== PNG ====*/
 
 // The file being written, for libpng's error report.
 static const char *PngPath = "";
 
-// libpng reports through these; an error ends the write by a long jump. Its
-// writes go through stdio, so a failed one leaves the reason in errno.
+// libpng reports through these; an error ends the write by a long jump.
+// It writes into memory, so only running out of memory sets errno.
 static void PngError(png_structp png, png_const_charp message)
 {
     if (errno)
@@ -159,7 +163,9 @@ static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, i
     return 1;
 }
 
-// Writes as given: -o may name a plain file, a device or a pipe.
+// The picture is made in memory, then written as a level file is saved: a
+// new file beside the target renamed over it, so a failure keeps whatever
+// was there before. A device or a pipe (-o /dev/stdout) is written as given.
 int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
 {
     ExportError[0] = '\0';
@@ -169,10 +175,12 @@ int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
         FormatText(ExportError, sizeof ExportError, "no picture to write to %s", path);
         return 0;
     }
-    FILE *f = fopen(path, "wb");
+    char *data = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&data, &size);
     if (!f)
     {
-        FormatText(ExportError, sizeof ExportError, "cannot write %s: %s", path, strerror(errno));
+        FormatText(ExportError, sizeof ExportError, "out of memory for the picture");
         return 0;
     }
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
@@ -191,31 +199,17 @@ int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
         FormatText(ExportError, sizeof ExportError, "out of memory for the PNG writer");
     }
     png_destroy_write_struct(&png, &info);
-    if (ok && (fflush(f) != 0 || ferror(f)))
+    ok = (fclose(f) == 0) && ok;
+    if (ok && !WriteFileSafely(path, data, size, WRITE_DEVICES))
     {
+        FormatText(ExportError, sizeof ExportError, "cannot write %s: %s", path, strerror(errno));
         ok = 0;
     }
-    int errorCode = errno;
-    if (fclose(f) != 0 && ok)
+    else if (!ok && ExportError[0] == '\0')
     {
-        ok = 0;
-        errorCode = errno;
+        FormatText(ExportError, sizeof ExportError, "out of memory for the picture");
     }
-    if (!ok)
-    {
-        if (ExportError[0] == '\0')
-        {
-            FormatText(ExportError, sizeof ExportError, "cannot write %s: %s", path,
-                       strerror(errorCode));
-        }
-        // A half-written picture is no picture; but only a plain file is
-        // ours to remove: -o may name a device or a pipe.
-        struct stat st;
-        if (stat(path, &st) == 0 && S_ISREG(st.st_mode))
-        {
-            remove(path);
-        }
-    }
+    free(data);
     return ok;
 }
 
@@ -232,7 +226,24 @@ int ExportLevel(int level, const char *path)
         return 0;
     }
     DrawLevel(level);
-    return WritePng(screen, 0, 0, 400, 400, path);
+    if (ExportScale <= 1)
+    {
+        return WritePng(screen, 0, 0, 400, 400, path);
+    }
+    // Enlarged as the window enlarges it, pixel for pixel.
+    int size = 400 * ExportScale;
+    const SDL_PixelFormat *f = screen->format;
+    SDL_Surface *big = SDL_CreateRGBSurface(SDL_SWSURFACE, size, size, f->BitsPerPixel, f->Rmask,
+                                            f->Gmask, f->Bmask, f->Amask);
+    if (!big)
+    {
+        FormatText(ExportError, sizeof ExportError, "no memory for a %dx%d picture", size, size);
+        return 0;
+    }
+    EnlargeRect(screen, 0, 0, 400, 400, ExportScale, big, 0, 0);
+    int ok = WritePng(big, 0, 0, size, size, path);
+    SDL_FreeSurface(big);
+    return ok;
 }
 
 // The sheet is made, written and freed.

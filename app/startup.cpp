@@ -1,11 +1,17 @@
 // Start-up: paths, the settings file and the command line, then the
 // editing loop and shutdown.
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <unistd.h>
 
 #include "app/app.h"
 #include "render/render.h"
 #include "ui/ui.h"
+
+/*==== Globals: set by the command line ====*/
+
+int CommandScale = -1;
 
 /*==== Settings file ====*/
 
@@ -34,9 +40,16 @@ static void ApplySetting(const char *line)
 
 Uint8 LoadConfig(const char *path)
 {
-    FILE *f = fopen(path, "r");
+    int why = 0;
+    FILE *f = OpenPlainFile(path, &why);
     if (!f)
     {
+        // A folder, device or pipe is said once; a missing or unreadable
+        // file is the usual reason to read the fallback, in silence.
+        if (why == EISDIR || why == NOT_PLAIN_FILE)
+        {
+            fprintf(stderr, "%s: %s, not read\n", path, OpenFailureText(why));
+        }
         return 0;
     }
     char line[255];
@@ -56,19 +69,52 @@ void BuildPaths()
 {
     GAME_HOME[0] = '\0';
     ConfFName[0] = '\0';
+    EditorConfName[0] = '\0';
     const char *home = getenv("HOME");
     // Without a HOME that fits, there is no per-user file to look for.
     if (home && (!FormatText(GAME_HOME, sizeof GAME_HOME, "%s/.tavrik", home) ||
-                 !FormatText(ConfFName, sizeof ConfFName, "%s/tavrik.cfg", GAME_HOME)))
+                 !FormatText(ConfFName, sizeof ConfFName, "%s/tavrik.cfg", GAME_HOME) ||
+                 !FormatText(EditorConfName, sizeof EditorConfName, "%s/ostrel.cfg", GAME_HOME)))
     {
         GAME_HOME[0] = '\0';
         ConfFName[0] = '\0';
+        EditorConfName[0] = '\0';
+    }
+    // A save that must rewrite a file in place keeps its copies here.
+    if (!GAME_HOME[0] || !FormatText(RecoveryDir, sizeof RecoveryDir, "%s/rewrite", GAME_HOME))
+    {
+        RecoveryDir[0] = '\0';
     }
     FormatText(LFile, sizeof LFile, "%s/tavrik.lvl", SHARE_DIR);
 }
 
+Uint8 LoadEditorConfig(const char *path)
+{
+    FILE *f = fopen(path, "r");
+    if (!f)
+    {
+        return 0;
+    }
+    char line[255];
+    while (ReadTrimmedLine(f, line, sizeof line))
+    {
+        // A value the editor does not know leaves the scale as it was.
+        int scale = strncmp(line, "scale=", 6) == 0 ? ParseScale(line + 6) : -1;
+        if (scale >= 0)
+        {
+            Scale = scale;
+        }
+    }
+    fclose(f);
+    return 1;
+}
+
 void ReadSettings()
 {
+    if (EditorConfName[0])
+    {
+        LoadEditorConfig(EditorConfName);
+    }
     if (ConfFName[0] && LoadConfig(ConfFName))
     {
         return;
@@ -90,6 +136,7 @@ static void PrintHelp(const char *program)
     printf("   -l  <file>          Load level from <file>\n");
     printf("   -h, --help          Display this help screen\n");
     printf("   --version           Display version no.\n");
+    printf("   --scale <n|auto>    Enlarge the window n times (1 to 4), or to fit the desktop\n");
     PrintToolHelp();
 }
 
@@ -113,6 +160,9 @@ static int LevelFileName(const char *arg, char *out, size_t size)
 
 int ParseCommandLine(int argc, char **argv, int *status)
 {
+    // A -l name too long is refused only once the whole line is read: a
+    // later --help or --version still answers, as it would after any option.
+    int nameTooLong = 0;
     for (int i = 1; i < argc; i++)
     {
         const char *arg = argv[i];
@@ -145,16 +195,26 @@ int ParseCommandLine(int argc, char **argv, int *status)
             char name[LFILE_SIZE];
             if (!LevelFileName(argv[++i], name, sizeof name))
             {
-                fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0],
-                        LFILE_SIZE - 1);
-                *status = 2;
-                return 0;
+                nameTooLong = 1;
+                continue;
             }
             CopyText(LFile, sizeof LFile, name);
         }
         else if (strcmp(arg, "-f") == 0 || strcmp(arg, "--fullscreen") == 0)
         {
             FULLSCR = FULLSCR == 0 ? 1 : 0;
+        }
+        else if (strcmp(arg, "--scale") == 0)
+        {
+            CommandScale = i + 1 < argc ? ParseScale(argv[++i]) : -1;
+            if (CommandScale < 0)
+            {
+                fprintf(stderr, "%s: --scale takes a number from 1 to %d, or auto\n", argv[0],
+                        MAX_SCALE);
+                *status = 2;
+                return 0;
+            }
+            Scale = CommandScale;
         }
         else if (strcmp(arg, "--version") == 0)
         {
@@ -163,13 +223,48 @@ int ParseCommandLine(int argc, char **argv, int *status)
             return 0;
         }
     }
+    if (nameTooLong)
+    {
+        fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0],
+                LFILE_SIZE - 1);
+        *status = 2;
+        return 0;
+    }
     return 1;
 }
 
 /*==== The whole run ====*/
 
+// Reads LFile. Only a file that does not exist is a silent fresh start:
+// any other failure is said on the standard error stream and, in red, on
+// the status line, and the first save over the file asks first (OwnFile).
+// A set cut short by a read error counts as unsaved, so quitting asks too.
+static void ReadLevelFile()
+{
+    if (LoadLevels(LFile))
+    {
+        return;
+    }
+    if (LoadCut)
+    {
+        fprintf(stderr, "%s: cannot be read to its end: %s; the levels after it are missing\n",
+                LFile, OpenFailureText(LoadError));
+        EditStartMessage = "Read error!";
+        MarkUnsaved();
+    }
+    else if (LoadError != ENOENT)
+    {
+        fprintf(stderr, "%s: cannot be read: %s\n", LFile, OpenFailureText(LoadError));
+        EditStartMessage = "Can't read!";
+    }
+}
+
 int RunEditor(int argc, char **argv)
 {
+    // Past a file size limit the kernel would end the process, and the
+    // user's edits with it; ignored, the write fails with EFBIG and the
+    // save reports it like any other failed write.
+    signal(SIGXFSZ, SIG_IGN);
     BuildPaths();
     ReadSettings();
     int status = 0;
@@ -201,7 +296,7 @@ int RunEditor(int argc, char **argv)
     {
         // SDL copies the icon into the window at once: the image is not
         // needed after the call.
-        SDL_Surface *Icon = LoadImage(icon);
+        SDL_Surface *Icon = LoadPlainImage(icon);
         if (Icon)
         {
             SDL_WM_SetIcon(Icon, nullptr);
@@ -214,7 +309,7 @@ int RunEditor(int argc, char **argv)
     SDL_EnableKeyRepeat(0, 0);
     SDL_EnableUNICODE(1);
     LoadSprites();
-    LoadLevels(LFile);
+    ReadLevelFile();
     CreateShadeLayer();
     FillMenus();
     FillTxtMenus();

@@ -687,6 +687,99 @@ def undo_redo_then_save(t):
     expect(ed.wait_exit() == 0, "q after the save did not end the editor at once")
 
 
+def enlarged(img, n):
+    """The picture n times as large, every pixel an n by n block."""
+    rows = []
+    for y in range(img.height):
+        row = img.rgb[3 * img.width * y:3 * img.width * (y + 1)]
+        wide = b"".join(row[i:i + 3] * n for i in range(0, len(row), 3))
+        rows.extend([wide] * n)
+    return s.Image(img.width * n, img.height * n, b"".join(rows))
+
+
+def same_picture(want, what):
+    def check(img):
+        if (img.width, img.height) != (want.width, want.height):
+            return "%s: window %dx%d, not %dx%d" % (what, img.width, img.height,
+                                                   want.width, want.height)
+        if img.rgb != want.rgb:
+            differ = sum(1 for i in range(0, len(img.rgb), 3)
+                         if img.rgb[i:i + 3] != want.rgb[i:i + 3])
+            return "%s: %d pixels differ from the scale-1 picture enlarged" % (what, differ)
+        return None
+    return check
+
+
+def changed_and_settled(before):
+    """The window differs from before and two screenshots in a row agree."""
+    last = [None]
+
+    def check(img):
+        settled = last[0] is not None and img.rgb == last[0].rgb
+        last[0] = img
+        if img.rgb == before.rgb:
+            return "the window has not changed"
+        return None if settled else "the window is still changing"
+    return check
+
+
+@case
+def scale_two_shows_the_scale_one_picture_enlarged(t):
+    """At --scale 2 the window is 880 by 820 and shows, step by step, exactly
+    the scale-1 window enlarged: after painting a cell, in a text entry and
+    in the background chooser. The clicks land at the far corner of each
+    enlarged pixel, so the pointer's mapping back is part of it."""
+    listing = ("\n".join(CHOOSER_LIST[1:]) + "\n").encode()
+    files = {"three.lvl": "three.lvl", "bgimages.txt": listing}
+    steps = []  # (label, what to do at scale n)
+
+    def click(x, y):
+        return lambda ed, n: ed.click(n * x + n - 1, n * y + n - 1)
+
+    def key(name):
+        return lambda ed, n: ed.key(name)
+
+    def typed(ch):
+        return lambda ed, n: ed.type(ch)
+
+    wall = slot_centre(400, 1)
+    steps = [("wall selected", click(*wall)),
+             ("cell painted", click(*cell_centre(10, 10))),
+             ("name entry", click(L.bar_item_x(L.BAR_ITEMS, NAME), L.BAR_Y)),
+             ("typed a", typed("a")),
+             ("entry cancelled", key("Escape")),
+             ("chooser", click(L.bar_item_x(L.BAR_ITEMS, BGIMG), L.BAR_Y)),
+             ("chooser moved", key("Down")),
+             ("chooser ended", key("Return"))]
+    first = our_levels(t)[0]
+    settled = [s.all_of(L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1), L.status(t, "Wall")),
+               L.cell_shows(t, 10, 10, "X"),
+               "changed",
+               "changed",
+               "board back",
+               L.chooser(t, CHOOSER_LIST, 0),
+               L.chooser(t, CHOOSER_LIST, 1),
+               tiled(t, CHOOSER_LIST[1])]
+
+    ed = Editor(t, ["-l", "three.lvl"], files)
+    base = [ed.wait_for("scale 1: start", s.all_of(L.foreground(t, first), L.command_bar(t)))]
+    for (label, act), check in zip(steps, settled):
+        if check == "changed":
+            check = changed_and_settled(base[-1])
+        elif check == "board back":
+            check = L.no_prompt(base[2])
+        act(ed, 1)
+        base.append(ed.wait_for("scale 1: " + label, check))
+    ed.kill()
+
+    ed = Editor(t, ["-l", "three.lvl", "--scale", "2"], files)
+    ed.wait_for("scale 2: start", same_picture(enlarged(base[0], 2), "start"))
+    for i, (label, act) in enumerate(steps):
+        act(ed, 2)
+        ed.wait_for("scale 2: " + label, same_picture(enlarged(base[i + 1], 2), label))
+    ed.kill()
+
+
 @case
 def stamp_captured_turned_painted_elsewhere_and_cut(t):
     """A right drag over 3 x 2 cells captures them as a stamp ("Stamp

@@ -27,7 +27,7 @@ import screen
 HOLD_SECONDS = 0.1  # how long a person holds a mouse button for a click
 KEY_HOLD_SECONDS = 0.08
 KEY_GAP_SECONDS = 0.03
-PARKED = (700, 600)  # a pointer position outside the editor's window
+PARKED = (1100, 950)  # a pointer position outside the editor's window, even at scale 2
 POLL_SECONDS = 0.05
 
 
@@ -53,7 +53,7 @@ class XServer:
         read_end, write_end = os.pipe()
         self.log = open(os.path.join(workdir, "xvfb.log"), "w")
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT)
         os.close(write_end)

@@ -108,6 +108,10 @@ int myatoi(const char *text);
 // readers of the level file, the settings file and the background list.
 int ReadTrimmedLine(FILE *f, char *buf, size_t size);
 
+// ReadTrimmedLine that also tells whether the line went on past the piece:
+// *cut is 1 when the rest of the same line follows as the next piece.
+int ReadListLine(FILE *f, char *buf, size_t size, int *cut);
+
 // Optional listener, null in the editor: when set, the reader tells it the
 // file line (from 1) of every piece it ignores, cuts or changes, with a short
 // message saying what it did. The level checker sets it.
@@ -125,21 +129,106 @@ struct LvlSource
 
 extern LvlSource LvlLines[LEVEL_COUNT]; // filled by every LoadLevels, for the checker
 
-// Fills the level set from a level file. Returns 1 when the file was opened
-// and read to its end, 0 when it could not be opened (every name then stays
-// empty and no level is defined).
+extern int LoadError; // why the last LoadLevels gave 0: an errno, EISDIR or NOT_PLAIN_FILE
+extern int LoadCut;   // 1 when the last LoadLevels opened the file but a read failed
+
+// Fills the level set from a level file, which must be a plain file.
+// Returns 1 when the file was opened and read to its end. Returns 0 when it
+// could not be opened (every name then stays empty and no level is defined)
+// or when a read failed on the way (LoadCut 1; the levels read before the
+// failure stay); LoadError says why. Either way the file becomes the one
+// the set belongs to (OwnFile).
 int LoadLevels(const char *path);
 
 /*==== writer.cpp: the level file writer ====*/
 
-// Writes the level set to path through a new file beside it, renamed over
-// the old one only when everything was written. Returns 1 on success; on
-// any failure returns 0 and leaves the old file exactly as it was.
+// Writes the level set to path by WriteFileSafely. Returns 1 on success; on
+// any failure returns 0 (errno says why) and leaves the old file exactly as
+// it was. A set holding a line that would not read back as written (see
+// WriteLevels) is not written at all.
 int Save(const char *path);
 
 // Writes the level set in the file format to an open stream. Returns 1 when
-// every write succeeded, 0 otherwise.
+// every write succeeded, 0 when one failed or when a line would not read
+// back as written (longer than a reader's piece, or ending in a byte the
+// reader trims); the stream then holds an unfinished file.
 int WriteLevels(FILE *f);
+
+// The longest line the reader takes whole: a longer one is read in pieces.
+constexpr int LINE_MAX_READ = 254;
+// The longest background name whose "background=" line reads back whole.
+constexpr int BACKGROUND_NAME_MAX = LINE_MAX_READ - 11;
+
+/*==== files.cpp: plain files in, safe writes out ====*/
+
+constexpr int NOT_PLAIN_FILE = -1;      // an open failure: a device, pipe or socket
+constexpr int RECOVERY_DIR_SIZE = 4096; // RecoveryDir with its terminator
+constexpr int WRITE_DEVICES = 1;        // WriteFileSafely writes a device or pipe as given
+
+// Where an in-place rewrite keeps the old and the new bytes until the new
+// ones are on the disk; created when needed. Empty: no in-place rewrite.
+extern char RecoveryDir[RECOVERY_DIR_SIZE];
+
+// Opens path for reading only when it is (after links) a plain file.
+// Returns the descriptor, or -1 with *why set to the errno of the failure,
+// EISDIR for a folder, or NOT_PLAIN_FILE for a device, pipe or socket.
+int OpenPlainFd(const char *path, int *why);
+
+// OpenPlainFd as a stream for reading.
+FILE *OpenPlainFile(const char *path, int *why);
+
+// The reason *why of a failed open, for a message.
+const char *OpenFailureText(int why);
+
+// Follows the links from path to the file a save would write, as the
+// kernel would allow: in a sticky folder everyone may write, only links of
+// our own or of the folder's owner are followed. Returns 1 with the name in
+// out, 0 (errno set) when it may not be followed or a name is too long.
+int ResolveSaveTarget(const char *path, char *out, size_t size);
+
+// Writes size bytes of data as the file path (after links) without ever
+// losing the old file: a new file beside it, synced and renamed over it.
+// When the folder refuses the rename but the file may be written (a
+// read-only or sticky folder, a file mounted on its own), the file is
+// rewritten in place with copies of both versions in RecoveryDir, read back
+// and compared; any failure puts the old bytes back. A folder, or a device
+// or pipe without WRITE_DEVICES in flags, is refused. Returns 1 when the
+// file holds the data, 0 (errno set, the old file unchanged) otherwise.
+int WriteFileSafely(const char *path, const char *data, size_t size, int flags);
+
+// What stood at a path at one moment: enough to see that it changed.
+struct FileStamp
+{
+    uint8_t Known; // 1 when a file stood there
+    uint64_t Dev, Ino, Size;
+    int64_t MtimeSec, MtimeNsec;
+};
+
+// The file the level set belongs to: the one read at start, or saved to last.
+struct OwnFileRec
+{
+    char Path[4096];  // links followed, folder absolute
+    FileStamp Stamp;  // the file as it was read or saved
+    uint8_t Whole;    // 0 when it could not be opened or read to its end
+};
+static_assert(std::is_trivially_copyable_v<OwnFileRec>, "plain data");
+
+extern OwnFileRec OwnFile; // set by LoadLevels and by each successful Save
+
+// Records path as the file the set belongs to: read through fd (-1 when it
+// could not be opened), whole or not. Called by LoadLevels.
+void NoteFileRead(const char *path, int fd, int whole);
+
+// Records path as the file the set belongs to, just saved. Called by Save.
+void NoteFileSaved(const char *path);
+
+constexpr int ASK_NONE = 0;      // nothing of value at path would be lost
+constexpr int ASK_REPLACE = 1;   // another existing file than the set's own
+constexpr int ASK_CHANGED = 2;   // the set's own file, changed on disk since
+constexpr int ASK_NOT_WHOLE = 3; // the set's own file, which was not read whole
+
+// Which question a save over path must ask first (one of ASK_...).
+int SaveQuestion(const char *path);
 
 /*==== history.cpp: undo and redo, one history per level ====*/
 

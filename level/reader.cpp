@@ -7,7 +7,9 @@
 // in: with ReadReport set, every piece the reader ignores, cuts or changes is
 // told to it with its line number, from the very branch that does it, so the
 // report can never drift from what the editor reads.
+#include <cerrno>
 #include <cstdarg>
+#include <unistd.h>
 
 #include "level/level.h"
 
@@ -57,6 +59,8 @@ int myatoi(const char *text)
 
 void (*ReadReport)(int line, const char *message) = nullptr;
 LvlSource LvlLines[LEVEL_COUNT];
+int LoadError = 0;
+int LoadCut = 0;
 
 // Passes one finding to the listener, if there is one.
 static void Report(int line, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
@@ -159,6 +163,16 @@ static int ReadPiece(FILE *f, char *buf, size_t size, PieceInfo *info, size_t *t
 int ReadTrimmedLine(FILE *f, char *buf, size_t size)
 {
     return ReadPiece(f, buf, size, nullptr, nullptr);
+}
+
+int ReadListLine(FILE *f, char *buf, size_t size, int *cut)
+{
+    PieceInfo info;
+    int got = ReadPiece(f, buf, size, &info, nullptr);
+    // A piece that ends neither in its line feed nor at the end of the
+    // file is the start of a longer line.
+    *cut = got && !info.Ended && !feof(f);
+    return got;
 }
 
 // The first character decides most lines without a call into the library.
@@ -402,9 +416,18 @@ static void ReadLevelLine(int index, int *rows, const char *line, size_t len, in
 }
 
 // Tells the listener what the trimming and the reading of one piece changed.
+// continued is 1 when the piece is the rest of a long line, 2 when that
+// line was a background line, whose name is then cut.
 static void ReportPiece(const char *line, const PieceInfo *info, int continued, int lineNo)
 {
-    if (continued && line[0] != '\0')
+    if (continued == 2 && line[0] != '\0')
+    {
+        Report(lineNo,
+               "background line longer than %d characters: its name is cut, and saving it "
+               "cannot give it back; the rest is read as a line of its own",
+               PIECE_SIZE - 1);
+    }
+    else if (continued && line[0] != '\0')
     {
         Report(lineNo, "line longer than %d characters: the rest is read as a line of its own",
                PIECE_SIZE - 1);
@@ -438,9 +461,20 @@ int LoadLevels(const char *path)
         Lvl[i].Defined = 0;
     }
     memset(LvlLines, 0, sizeof LvlLines);
-    FILE *f = fopen(path, "r");
+    LoadError = 0;
+    LoadCut = 0;
+    int why = 0;
+    int fd = OpenPlainFd(path, &why);
+    FILE *f = fd >= 0 ? fdopen(fd, "r") : nullptr;
     if (!f)
     {
+        if (fd >= 0)
+        {
+            why = errno;
+            close(fd);
+        }
+        LoadError = why;
+        NoteFileRead(path, -1, 0);
         return 0;
     }
     // A full file is about 300 KB: read it in large blocks rather than the
@@ -459,7 +493,7 @@ int LoadLevels(const char *path)
     {
         int here = lineNo;
         ReportPiece(line, &info, continued, here);
-        continued = !info.Ended;
+        continued = info.Ended ? 0 : StartsWith(line, "background=") ? 2 : 1;
         if (info.Ended)
         {
             lineNo++;
@@ -504,6 +538,14 @@ int LoadLevels(const char *path)
             ReportIgnored(line, here);
         }
     }
+    // A failed read ends the loop as the end of the file does; only the
+    // stream's error flag tells them apart.
+    if (ferror(f))
+    {
+        LoadError = errno ? errno : EIO;
+        LoadCut = 1;
+    }
+    NoteFileRead(path, fd, !LoadCut);
     fclose(f);
-    return 1;
+    return !LoadCut;
 }

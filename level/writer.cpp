@@ -1,13 +1,11 @@
 // The level file writer.
 //
-// Saving never destroys the previous file: the set is written into a new
-// file beside the target, flushed and synced, and only then renamed over the
-// target. Any failure on the way removes the new file and reports 0.
-#include <climits>
+// The set is formatted in memory and written by the safe route of
+// files.cpp, so saving never destroys the previous file. Every line written
+// must read back as written: a line the reader would cut, or whose last
+// byte it would trim, stops the save before anything reaches the disk.
+#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "level/level.h"
 
@@ -56,17 +54,45 @@ static char MessageChar(int8_t msgId)
     return (msgId >= 0 && msgId <= 9) ? (char)('0' + msgId) : ' ';
 }
 
-static void WriteRecord(FILE *f, const LvlRec *rec)
+// 1 when the line key followed by value reads back as exactly that: it
+// fits one reader's piece, holds no line feed, and does not end in a byte
+// that the reader trims from a line's end.
+static int ReadsBack(const char *key, const char *value)
+{
+    size_t keyLen = strlen(key);
+    size_t len = strlen(value);
+    if (keyLen + len > (size_t)LINE_MAX_READ || memchr(value, '\n', len))
+    {
+        return 0;
+    }
+    char last = len > 0 ? value[len - 1] : key[keyLen - 1];
+    return (signed char)last >= 32;
+}
+
+// Writes "key value" as one line. Returns 0, writing nothing, when the
+// line would not read back as written.
+static int WriteKeyLine(FILE *f, const char *key, const char *value)
+{
+    if (!ReadsBack(key, value))
+    {
+        return 0;
+    }
+    fprintf(f, "%s%s\n", key, value);
+    return 1;
+}
+
+// Writes one level. Returns 0 when one of its lines would not read back.
+static int WriteRecord(FILE *f, const LvlRec *rec)
 {
     fprintf(f, ">--------------------\n");
-    fprintf(f, "name=%s\n", rec->Name);
+    int ok = WriteKeyLine(f, "name=", rec->Name);
     if (rec->Password[0])
     {
-        fprintf(f, "password=%s\n", rec->Password);
+        ok = WriteKeyLine(f, "password=", rec->Password) && ok;
     }
     if (rec->Background[0])
     {
-        fprintf(f, "background=%s\n", rec->Background);
+        ok = WriteKeyLine(f, "background=", rec->Background) && ok;
     }
     if (rec->Deadline != 0)
     {
@@ -90,13 +116,16 @@ static void WriteRecord(FILE *f, const LvlRec *rec)
         *p++ = '\n';
         fwrite(row, 1, (size_t)(p - row), f);
     }
+    static const char *const MESSAGE_KEYS[MSG_COUNT] = {"0=", "1=", "2=", "3=", "4=",
+                                                        "5=", "6=", "7=", "8=", "9="};
     for (int m = 0; m < MSG_COUNT; m++)
     {
         if (rec->Msg[m][0])
         {
-            fprintf(f, "%d=%s\n", m, rec->Msg[m]);
+            ok = WriteKeyLine(f, MESSAGE_KEYS[m], rec->Msg[m]) && ok;
         }
     }
+    return ok;
 }
 
 int WriteLevels(FILE *f)
@@ -117,176 +146,57 @@ int WriteLevels(FILE *f)
             last = i;
         }
     }
+    int ok = 1;
     for (int i = 0; i <= last; i++)
     {
         if (Lvl[i].Defined)
         {
-            WriteRecord(f, &Lvl[i]);
+            ok = WriteRecord(f, &Lvl[i]) && ok;
         }
         else
         {
             static LvlRec blank;
             blank = Lvl[i];
             ActivationReset(&blank, i);
-            WriteRecord(f, &blank);
+            ok = WriteRecord(f, &blank) && ok;
         }
     }
-    return !ferror(f);
+    if (!ok)
+    {
+        errno = EINVAL;
+    }
+    return ok && !ferror(f);
 }
 
-/*==== The safe route to the disk ====*/
-
-// Stream buffer of a save: large enough that a full set leaves in a few writes.
-constexpr size_t SAVE_BUFFER_SIZE = 256 * 1024;
-
-// Follows symbolic links from path to the file they finally name, so that
-// saving through a link replaces the file and keeps the link. A name that
-// does not exist yet is its own target. Returns 0 when a name is too long
-// or links loop.
-static int ResolveTarget(const char *path, char *out, size_t size)
-{
-    if (!CopyText(out, size, path))
-    {
-        return 0;
-    }
-    for (int hops = 0; hops < 40; hops++)
-    {
-        struct stat st;
-        if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode))
-        {
-            return 1;
-        }
-        char link[PATH_MAX];
-        ssize_t n = readlink(out, link, sizeof link - 1);
-        if (n < 0)
-        {
-            return 0;
-        }
-        link[n] = '\0';
-        if (link[0] == '/')
-        {
-            if (!CopyText(out, size, link))
-            {
-                return 0;
-            }
-            continue;
-        }
-        // A relative link resolves against the folder that holds the link.
-        char joined[PATH_MAX];
-        const char *slash = strrchr(out, '/');
-        int dirLen = slash ? (int)(slash - out) + 1 : 0;
-        if (!FormatText(joined, sizeof joined, "%.*s%s", dirLen, out, link) ||
-            !CopyText(out, size, joined))
-        {
-            return 0;
-        }
-    }
-    return 0;
-}
-
-// Builds the name of the new file: a hidden name in the target's folder.
-// Only the start of a long target name goes into it, so that the new name
-// stays within the 255 bytes a folder entry may have.
-static int TempName(const char *target, char *out, size_t size)
-{
-    const char *slash = strrchr(target, '/');
-    int dirLen = slash ? (int)(slash - target) + 1 : 0;
-    return FormatText(out, size, "%.*s.%.200s.save-XXXXXX", dirLen, target, target + dirLen);
-}
-
-// The new file takes the old one's permissions and owner, or the usual
-// permissions of a new file when there was none.
-static void CopyMode(int fd, const struct stat *old, int existed)
-{
-    if (existed)
-    {
-        fchmod(fd, old->st_mode & 07777);
-        if (fchown(fd, old->st_uid, old->st_gid) != 0)
-        {
-            // Not the owner: the file keeps ours, as any editor's new file would.
-        }
-        return;
-    }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-}
-
-// Makes the rename itself durable; failing to is no reason to report a
-// failure, since the data already reached the new file.
-static void SyncFolder(const char *target)
-{
-    char dir[PATH_MAX];
-    const char *slash = strrchr(target, '/');
-    if (!slash)
-    {
-        CopyText(dir, sizeof dir, ".");
-    }
-    else if (!CopyTextN(dir, sizeof dir, target, (size_t)(slash - target) + 1))
-    {
-        return;
-    }
-    int fd = open(dir, O_RDONLY | O_DIRECTORY);
-    if (fd >= 0)
-    {
-        fsync(fd);
-        close(fd);
-    }
-}
+/*==== Save ====*/
 
 int Save(const char *path)
 {
-    char target[PATH_MAX];
-    char temp[PATH_MAX];
-    if (!path[0] || !ResolveTarget(path, target, sizeof target) ||
-        !TempName(target, temp, sizeof temp))
-    {
-        return 0;
-    }
-    struct stat old;
-    int existed = stat(target, &old) == 0;
-    if (existed && !S_ISREG(old.st_mode))
-    {
-        return 0; // a folder or a device is never replaced by a level file
-    }
-    // The rename needs only the folder's permission; a file its owner made
-    // read-only must not be replaced behind their back all the same.
-    if (existed && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0)
-    {
-        return 0;
-    }
-    int fd = mkstemp(temp);
-    if (fd < 0)
-    {
-        return 0;
-    }
-    CopyMode(fd, &old, existed);
-    FILE *f = fdopen(fd, "w");
+    // The set is formatted in memory first: a set that cannot be written
+    // whole never reaches the disk, and the safe route gets one block.
+    char *data = nullptr;
+    size_t size = 0;
+    FILE *f = open_memstream(&data, &size);
     if (!f)
     {
-        close(fd);
-        unlink(temp);
         return 0;
-    }
-    // A full set is about 300 KB. With the stream's default 4 KB buffer it
-    // would leave in some 80 write calls, which cost as much as the sync;
-    // one large buffer sends it in a few. Without the memory, the default
-    // buffer does the same job more slowly.
-    char *buffer = (char *)malloc(SAVE_BUFFER_SIZE);
-    if (buffer)
-    {
-        setvbuf(f, buffer, _IOFBF, SAVE_BUFFER_SIZE);
     }
     int ok = WriteLevels(f);
-    ok = ok && fflush(f) == 0 && fsync(fd) == 0;
+    int err = errno;
     ok = (fclose(f) == 0) && ok;
-    free(buffer);
-    ok = ok && rename(temp, target) == 0;
     if (!ok)
     {
-        unlink(temp);
+        free(data);
+        errno = err ? err : EINVAL;
         return 0;
     }
-    SyncFolder(target);
-    return 1;
+    ok = WriteFileSafely(path, data, size, 0);
+    err = errno;
+    if (ok)
+    {
+        NoteFileSaved(path);
+    }
+    free(data);
+    errno = err;
+    return ok;
 }

@@ -14,6 +14,7 @@
 const char *SHARE_DIR = OSTREL_SHARE_DIR;
 char GAME_HOME[PATH_SIZE] = "";
 char ConfFName[PATH_SIZE] = "";
+char EditorConfName[PATH_SIZE] = "";
 char LFile[LFILE_SIZE] = "./tavrik.lvl";
 Uint8 FULLSCR = 0;
 Uint8 Shades = 128;
@@ -30,19 +31,23 @@ constexpr int MIN_TRUE_COLOUR_BPP = 15;
 
 void VIDEO_INIT()
 {
+    // At a larger scale the window is that many times the picture's size.
     const SDL_VideoInfo *info = SDL_GetVideoInfo();
     BPP = info ? info->vfmt->BitsPerPixel : 0;
     // A palettised display loses the colour keys and alpha of the artwork.
     int depth = BPP < MIN_TRUE_COLOUR_BPP ? 32 : BPP;
     Uint32 flags = FULLSCR ? (SDL_FULLSCREEN | SDL_SRCALPHA)
                            : (SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
-    screen = SDL_SetVideoMode(WIDTH, HEIGHT, depth, flags);
-    if (!screen)
+    ResolveScale();
+    SDL_Surface *window = SDL_SetVideoMode(WIDTH * Scale, HEIGHT * Scale, depth, flags);
+    if (!window)
     {
-        fprintf(stderr, "Couldn't set %ix%i video mode: %s\n", WIDTH, HEIGHT, SDL_GetError());
+        fprintf(stderr, "Couldn't set %ix%i video mode: %s\n", WIDTH * Scale, HEIGHT * Scale,
+                SDL_GetError());
         exit(2);
     }
-    BPP = screen->format->BitsPerPixel;
+    BPP = window->format->BitsPerPixel;
+    OpenPicture(window);
 }
 
 void CreateShadeLayer()

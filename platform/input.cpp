@@ -151,11 +151,15 @@ static void ApplyInput(const SDL_Event *e)
         KeyUp(&e->key.keysym);
         break;
     case SDL_MOUSEMOTION:
-        MX = e->motion.x;
-        MY = e->motion.y;
+        // In picture pixels, whatever the window's scale.
+        WindowToPicture(e->motion.x, e->motion.y, &MX, &MY);
         break;
     case SDL_MOUSEBUTTONDOWN:
-        if (e->button.button == SDL_BUTTON_LEFT)
+        if (!OnPicture(MX, MY))
+        {
+            // The margin around an enlarged or full-screen picture is no widget.
+        }
+        else if (e->button.button == SDL_BUTTON_LEFT)
         {
             MB = 1;
         }
@@ -290,8 +294,8 @@ int E_FILTER(const SDL_Event *e)
         InputSeen++;
         return 1;
     case SDL_VIDEORESIZE:
-        WIDTH = e->resize.w;
-        HEIGHT = e->resize.h;
+        WIDTH = e->resize.w / Scale;
+        HEIGHT = e->resize.h / Scale;
         VIDEO_INIT();
         return 0;
     default:

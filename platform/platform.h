@@ -15,12 +15,13 @@ constexpr int LFILE_SIZE = 256;
 extern const char *SHARE_DIR;     // the data directory; the editor runs inside it
 extern char GAME_HOME[PATH_SIZE]; // $HOME/.tavrik; empty when HOME is unset or too long
 extern char ConfFName[PATH_SIZE]; // the per-user settings file
+extern char EditorConfName[PATH_SIZE]; // the editor's own settings, $HOME/.tavrik/ostrel.cfg
 extern char LFile[LFILE_SIZE];    // the level file read at start and offered when saving
 extern Uint8 FULLSCR;             // non-zero: full-screen
 extern Uint8 Shades;              // alpha of the shade layer: 0 none, 128, 255 solid
 extern Uint8 BPP;                 // depth of the display and of our own surfaces
-extern int WIDTH, HEIGHT;         // window size
-extern SDL_Surface *screen;       // the window surface
+extern int WIDTH, HEIGHT;         // size of the picture the editor draws (the window at scale 1)
+extern SDL_Surface *screen;       // the picture every screen draws into (see present.cpp)
 extern SDL_Surface *Sh;           // the shade layer, 400x400, or null
 
 // Starts the library's video. A driver that SDL_VIDEODRIVER names is used
@@ -44,12 +45,63 @@ void ClearSurface(SDL_Surface *surface);
 // -1, 0 or 1 by the sign of v.
 int sgn(int v);
 
+/*==== present.cpp: the picture, its scale and the window ====*/
+
+// Every screen draws into `screen`, a picture of WIDTH x HEIGHT (440x410)
+// pixels, and pushes parts of it with SDL_UpdateRect as usual. The push is
+// the one place that knows the scale: the macro below sends every push of
+// the editor through PresentRect, which enlarges the rectangle into the
+// window when the picture is not the window surface itself.
+constexpr int PICTURE_W = 440; // the editor's picture, whatever the scale
+constexpr int PICTURE_H = 410;
+constexpr int MAX_SCALE = 4;
+constexpr int SCALE_AUTO = 0; // Scale before start-up resolves "auto"
+
+extern int Scale;            // window pixels per picture pixel, 1..4 (SCALE_AUTO until resolved)
+extern SDL_Surface *WindowSurface;  // the window surface; equals screen at scale 1
+extern int PictureX, PictureY; // where the enlarged picture's top-left lies in the window
+
+// "1".."4" give that scale, "auto" SCALE_AUTO; anything else -1.
+int ParseScale(const char *text);
+
+// The largest scale whose window fits in 90 % of a desktop of that size;
+// 1 when the size is unknown (0) or no larger scale fits.
+int AutoScale(int desktopW, int desktopH);
+
+// Turns SCALE_AUTO into a number from the desktop's size. Call before the
+// first video mode is set, while the library still reports the desktop.
+void ResolveScale();
+
+// Enlarges the rectangle (x, y, w, h) of from n times, nearest neighbour,
+// into to with its top-left at (dx, dy). Both surfaces have the same pixel
+// size; a rectangle that would not fit the target is not drawn.
+void EnlargeRect(SDL_Surface *from, int x, int y, int w, int h, int n, SDL_Surface *to, int dx,
+                 int dy);
+
+// Takes the surface of a new video mode: makes screen the window surface
+// itself (scale 1, same size) or a picture of its own centred in it.
+void OpenPicture(SDL_Surface *window);
+
+// SDL_UpdateRect for the editor: a push of the picture goes to its place
+// in the window, enlarged; any other surface is pushed as it is.
+void PresentRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
+#define SDL_UpdateRect(s, x, y, w, h) PresentRect((s), (x), (y), (w), (h))
+
+// Maps a window position to the picture's pixels (off the picture on the
+// margin: negative, or past WIDTH and HEIGHT).
+void WindowToPicture(int wx, int wy, int *x, int *y);
+
+// 1 when (x, y) is a pixel of the picture.
+int OnPicture(int x, int y);
+
 /*==== image.cpp: loading images ====*/
 
-// Loads an image file in any format the image library reads, BMP without
-// it. Returns the new surface, or null when the file does not load (absent,
-// unreadable, or not BMP while the image library is not installed).
-SDL_Surface *LoadImage(const char *path);
+// Loads an image from the stream in any format the image library reads, BMP
+// without it; ext (the file name's extension) names formats that have no
+// mark of their own. Takes over the stream and closes it. Returns the new
+// surface, or null when it does not load (not BMP while the image library
+// is not installed, too).
+SDL_Surface *LoadImageRW(SDL_RWops *rw, const char *ext);
 
 /*==== input.cpp: the event filter and the input state; wait.cpp: the wait ====*/
 

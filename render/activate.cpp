@@ -1,9 +1,8 @@
 // Level activation: makes a record the current level, gives a record that
 // was never entered its blank contents, keeps the window caption in step and
 // composes the level's background surface.
-#include <sys/stat.h>
-
 #include <SDL_gfxPrimitives.h>
+
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -49,17 +48,131 @@ static void MakeBackgroundSurface(LvlRec *rec)
     SDL_FreeSurface(made);
 }
 
+// Big-endian and little-endian numbers of a header.
+static unsigned long Be(const unsigned char *p, int n)
+{
+    unsigned long v = 0;
+    for (int i = 0; i < n; i++)
+    {
+        v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+static unsigned long Le(const unsigned char *p, int n)
+{
+    unsigned long v = 0;
+    for (int i = n - 1; i >= 0; i--)
+    {
+        v = (v << 8) | p[i];
+    }
+    return v;
+}
+
+// The size a JPEG declares in its first start-of-frame segment, read from
+// the stream. Returns 1 when it was found.
+static int JpegSize(FILE *f, unsigned long *w, unsigned long *h)
+{
+    unsigned char seg[8];
+    if (fseek(f, 2, SEEK_SET) != 0)
+    {
+        return 0;
+    }
+    for (int segments = 0; segments < 1000; segments++)
+    {
+        if (fread(seg, 1, 4, f) != 4 || seg[0] != 0xff)
+        {
+            return 0;
+        }
+        unsigned marker = seg[1];
+        unsigned long length = Be(seg + 2, 2);
+        int frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
+                    marker != 0xcc;
+        if (frame)
+        {
+            if (fread(seg, 1, 5, f) != 5)
+            {
+                return 0;
+            }
+            *h = Be(seg + 1, 2);
+            *w = Be(seg + 3, 2);
+            return 1;
+        }
+        if (length < 2 || fseek(f, (long)length - 2, SEEK_CUR) != 0)
+        {
+            return 0;
+        }
+    }
+    return 0;
+}
+
+// The size the image's header declares, for the formats the loader takes
+// most often. Returns 1 when the header was read, 0 for another format.
+static int DeclaredSize(FILE *f, unsigned long *w, unsigned long *h)
+{
+    unsigned char b[32];
+    size_t n = fread(b, 1, sizeof b, f);
+    if (n >= 24 && memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0)
+    {
+        *w = Be(b + 16, 4);
+        *h = Be(b + 20, 4);
+        return 1;
+    }
+    if (n >= 26 && b[0] == 'B' && b[1] == 'M')
+    {
+        // Width and height are signed; a negative height means top-down rows.
+        long bw = (long)(int32_t)Le(b + 18, 4);
+        long bh = (long)(int32_t)Le(b + 22, 4);
+        *w = (unsigned long)(bw < 0 ? -bw : bw);
+        *h = (unsigned long)(bh < 0 ? -bh : bh);
+        return 1;
+    }
+    if (n >= 10 && memcmp(b, "GIF8", 4) == 0)
+    {
+        *w = Le(b + 6, 2);
+        *h = Le(b + 8, 2);
+        return 1;
+    }
+    if (n >= 12 && b[0] == 0x0a && b[2] == 1)
+    {
+        *w = Le(b + 8, 2) - Le(b + 4, 2) + 1; // PCX: the window's corners
+        *h = Le(b + 10, 2) - Le(b + 6, 2) + 1;
+        return 1;
+    }
+    if (n >= 4 && b[0] == 0xff && b[1] == 0xd8)
+    {
+        return JpegSize(f, w, h);
+    }
+    return 0;
+}
+
 // Loads a background image, only from a plain file: the name comes from the
 // level file, and a named pipe would stall the editor on its first read,
-// while a folder or a device only feeds the loader junk.
+// while a folder or a device only feeds the loader junk. A picture larger
+// than BG_IMAGE_MAX is refused by its header, before it is decoded.
 SDL_Surface *LoadBackgroundImage(const char *name)
 {
-    struct stat st;
-    if (name[0] == '\0' || stat(name, &st) != 0 || !S_ISREG(st.st_mode))
+    int why = 0;
+    FILE *f = name[0] ? OpenPlainFile(name, &why) : nullptr;
+    if (!f)
     {
         return nullptr;
     }
-    return LoadImage(name);
+    unsigned long w = 0, h = 0;
+    if ((DeclaredSize(f, &w, &h) && (w > (unsigned long)BG_IMAGE_MAX ||
+                                     h > (unsigned long)BG_IMAGE_MAX)) ||
+        fseek(f, 0, SEEK_SET) != 0)
+    {
+        fclose(f);
+        return nullptr;
+    }
+    SDL_Surface *image = LoadImageStream(f, name);
+    if (image && (image->w > BG_IMAGE_MAX || image->h > BG_IMAGE_MAX))
+    {
+        SDL_FreeSurface(image);
+        image = nullptr;
+    }
+    return image;
 }
 
 // Only the current level's background is ever shown, and every activation

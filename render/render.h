@@ -23,6 +23,14 @@ extern SDL_Surface *SLives;        // loaded, never drawn
 extern SDL_Surface *STime;         // label in front of the time limit
 extern SDL_Surface *SNumbers;      // digit strip: glyph d at x 11*d, 11x15
 
+// Loads an image from an open stream, which it takes over and closes;
+// path gives the extension that names the format. Null when it does not load.
+SDL_Surface *LoadImageStream(FILE *f, const char *path);
+
+// Loads an image, only from a plain file (after links). Null when the file
+// is missing, is no plain file, or does not load.
+SDL_Surface *LoadPlainImage(const char *path);
+
 // Loads one image into *slot with the magenta key and, when alpha is not 0,
 // that per-surface alpha, in the display format. A file that does not load
 // is reported on stderr and leaves the slot null.
@@ -60,8 +68,14 @@ void SetLevel(int level);
 // Sets the window caption from the current level's name and password.
 void SetCaption();
 
+// The widest and tallest background image loaded: a larger one costs
+// seconds and hundreds of megabytes at every activation.
+constexpr int BG_IMAGE_MAX = 4096;
+
 // Loads a background image from a plain file only (never a pipe, folder
-// or device named by a level file). Null when there is none.
+// or device named by a level file). Null when there is none, and when its
+// header (or, for formats whose header is not read here, the loaded image)
+// is wider or taller than BG_IMAGE_MAX.
 SDL_Surface *LoadBackgroundImage(const char *name);
 
 // Composes rec's background surface: its Background image tiled, or dark

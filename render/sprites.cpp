@@ -50,11 +50,36 @@ static const SpriteFile SPRITE_FILES[] = {
     {"./img/bem1.bmp", 'B', 0, "./img/shade-bem1.bmp"},
 };
 
+// The loader is told the name's extension, as IMG_Load tells the image
+// library: some formats (TGA) have no mark of their own to be known by.
+SDL_Surface *LoadImageStream(FILE *f, const char *path)
+{
+    SDL_RWops *rw = SDL_RWFromFP(f, 1);
+    if (!rw)
+    {
+        fclose(f);
+        return nullptr;
+    }
+    const char *dot = strrchr(path, '.');
+    const char *slash = strrchr(path, '/');
+    const char *ext = dot && (!slash || dot > slash) ? dot + 1 : "";
+    return LoadImageRW(rw, ext);
+}
+
+// Only a plain file is handed to the loader: a named pipe would stall the
+// editor on its first read, and a device or folder only feeds it junk.
+SDL_Surface *LoadPlainImage(const char *path)
+{
+    int why = 0;
+    FILE *f = OpenPlainFile(path, &why);
+    return f ? LoadImageStream(f, path) : nullptr;
+}
+
 // Loads one image into the slot, keyed on magenta and in the display
 // format; the slot stays null when the file does not load.
 void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
 {
-    *slot = LoadImage(path);
+    *slot = LoadPlainImage(path);
     if (!*slot)
     {
         fprintf(stderr, "Error loading %s!\n", path);

@@ -6,6 +6,8 @@
 // redraws the board with the list panel over its top-left corner. Up and
 // Down move; the fire key or the quit key ends it. There is no cancel: the
 // background shown last is the level's background.
+#include <cerrno>
+
 #include <SDL_gfxPrimitives.h>
 
 #include "platform/platform.h"
@@ -20,25 +22,35 @@ constexpr int PANEL_MIDDLE = 9;
 
 // Fills list from the file at path: slot 0 is the empty name (no image),
 // then every non-empty line in file order, trimmed of trailing control
-// characters and bytes 128..255; a line longer than 254 characters counts
-// as several. Lines beyond the 255th name are ignored. The selection is the
-// last slot equal to current, else 0. Returns 1 when the file was read, 0
-// when it could not be opened (the list then holds slot 0 alone).
+// characters and bytes 128..255. A line longer than a background line can
+// carry back through a save (BACKGROUND_NAME_MAX) is ignored whole. Lines
+// beyond the 255th name are ignored. The selection is the last slot equal
+// to current, else 0. Returns 1 when the file was read, 0 when it could not
+// be opened or is no plain file (the list then holds slot 0 alone).
 int ReadBgList(const char *path, const char *current, BgList *list)
 {
     list->Names[0][0] = '\0';
     list->Count = 1;
     list->Sel = 0;
-    FILE *f = path ? fopen(path, "r") : nullptr;
+    int why = 0;
+    FILE *f = path ? OpenPlainFile(path, &why) : nullptr;
     if (!f)
     {
+        if (why == EISDIR || why == NOT_PLAIN_FILE)
+        {
+            fprintf(stderr, "%s: %s, not read\n", path, OpenFailureText(why));
+        }
         return 0;
     }
+    int cut = 0;
+    int skipping = 0; // 1 while the rest of a line too long is read
     while (list->Count < BG_SLOTS &&
-           ReadTrimmedLine(f, list->Names[list->Count], sizeof list->Names[list->Count]))
+           ReadListLine(f, list->Names[list->Count], sizeof list->Names[list->Count], &cut))
     {
         const char *name = list->Names[list->Count];
-        if (name[0] == '\0')
+        int tooLong = skipping || cut || strlen(name) > (size_t)BACKGROUND_NAME_MAX;
+        skipping = cut;
+        if (name[0] == '\0' || tooLong)
         {
             continue;
         }

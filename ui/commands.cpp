@@ -89,27 +89,89 @@ static void GoToLevel()
     DrawGame();
 }
 
-// LFile is edited in place: after a save it is the name saved to and the
-// default for the next one; after a cancel it holds its old text. The
-// writer leaves the old file whole when it fails.
-static void SaveLevelFile()
+// The prompt box holds 50 characters of the built-in font.
+constexpr int PROMPT_CHARS = 400 / 8;
+
+// Asks a yes-or-no question in the prompt box and waits for a key that
+// carries a character. y or Y is yes (1); any other key, Escape or a quit
+// request is no (0). The answer is not a key for the board as well.
+static int AskYesNo(const char *question)
 {
-    InputScr("Enter filename:");
-    if (GetString(LFile, FILE_NAME_MAX, ENTRY_X, ENTRY_Y))
+    InputScr(question);
+    UC = 0;
+    LastKey = 0;
+    Uint32 closes = CloseRequests;
+    while (UC == 0 && !Quit && CloseRequests == closes)
     {
-        if (Save(LFile))
-        {
-            MarkSaved();
-            DrawMsg("Saved...");
-        }
-        else
-        {
-            DrawMsg("Can't save!");
-        }
+        PollModal();
+    }
+    int yes = !Quit && CloseRequests == closes && (UC == 'y' || UC == 'Y' || LastKey == SDLK_y);
+    UC = 0;
+    LastKey = 0;
+    return yes;
+}
+
+// "Replace FILE? (y/n)" with as much of the name's end as the box holds.
+static void ReplaceQuestion(const char *name, char *out, size_t size)
+{
+    const int room = PROMPT_CHARS - (int)strlen("Replace ? (y/n)");
+    int length = (int)strlen(name);
+    if (length <= room)
+    {
+        FormatText(out, size, "Replace %s? (y/n)", name);
     }
     else
     {
+        FormatText(out, size, "Replace ...%s? (y/n)", name + length - (room - 3));
+    }
+}
+
+// Asks first when a save over name could lose something: another file
+// than the set's own, the set's own file changed on disk since it was read
+// or saved, or one that was never read whole. Returns 1 to go on and save.
+static int MaySaveOver(const char *name)
+{
+    char question[PROMPT_CHARS + 1];
+    switch (SaveQuestion(name))
+    {
+    case ASK_REPLACE:
+        ReplaceQuestion(name, question, sizeof question);
+        return AskYesNo(question);
+    case ASK_CHANGED:
+        return AskYesNo("File changed on disk. Overwrite? (y/n)");
+    case ASK_NOT_WHOLE:
+        return AskYesNo("File was not read whole. Overwrite? (y/n)");
+    default:
+        return 1;
+    }
+}
+
+// LFile is edited in place: after a save it is the name saved to and the
+// default for the next one; after a cancel, or a no to the question before
+// a save, it holds its old text. The writer leaves the old file whole when
+// it fails.
+static void SaveLevelFile()
+{
+    char before[LFILE_SIZE];
+    CopyText(before, sizeof before, LFile);
+    InputScr("Enter filename:");
+    if (!GetString(LFile, FILE_NAME_MAX, ENTRY_X, ENTRY_Y))
+    {
         DrawMsg("Aborted...");
+    }
+    else if (!MaySaveOver(LFile))
+    {
+        CopyText(LFile, sizeof LFile, before);
+        DrawMsg("Aborted...");
+    }
+    else if (Save(LFile))
+    {
+        MarkSaved();
+        DrawMsg("Saved...");
+    }
+    else
+    {
+        DrawMsg("Can't save!");
     }
     DrawGame();
     DrawMenu(&M_Fg); // the file name's field reaches into the palette too

@@ -12,6 +12,10 @@
 
 static const char *const QUIT_PROMPT = "Quit without saving? (y/n)";
 
+/*==== Globals: set by start-up before the loop begins ====*/
+
+const char *EditStartMessage = "";
+
 // The board is x 0..399, y 0..399; the palettes and the command bar lie
 // outside it, and no cell outside 0..19 is ever looked at.
 static int OverBoard(int x, int y)
@@ -147,7 +151,7 @@ void Edit()
     DrawMenu(&M_Fg);
     DrawMenu(&M_Bg);
     DrawTxtMenu(M_Txt);
-    DrawMsg("");
+    DrawMsg(EditStartMessage);
 
     for (;;)
     {

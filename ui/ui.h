@@ -70,6 +70,10 @@ unsigned GetMenu(const MenuRec *menu);
 
 /*==== editor.cpp: the editing loop ====*/
 
+// What the status line shows when the editing loop starts ("" for nothing);
+// start-up puts a warning about the level file here.
+extern const char *EditStartMessage;
+
 // Runs the editor until the user quits.
 void Edit();
 

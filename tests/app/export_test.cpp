@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include "render/render.h"
+#include "support/files.h"
 #include "support/support.h"
 
 static const std::string RENDER_DIR = std::string(FIXTURES) + "/render";
@@ -135,6 +136,44 @@ TEST_F(Export, OneLevelIsTheEditorsBoard)
             }
         }
         EXPECT_EQ(differ, 0) << c.option << ", level " << c.level;
+    }
+}
+
+// --scale N writes the same board N times as large, each pixel an N x N
+// block; it goes with --level alone.
+TEST_F(Export, ScaledLevelIsTheBoardEnlarged)
+{
+    DrawInProcess("board.lvl", 1, 128);
+    for (int n : {1, 2, 4})
+    {
+        const std::string out = dir + "/big.png";
+        int status = 0;
+        std::string said = Render(RENDER_DIR + "/board.lvl -o " + out +
+                                      " --level 1 --shades transparent --scale " +
+                                      std::to_string(n),
+                                  &status);
+        ASSERT_EQ(status, 0) << said;
+        Picture pic;
+        ASSERT_TRUE(ReadPicture(out, &pic));
+        ASSERT_EQ(pic.w, 400 * n);
+        ASSERT_EQ(pic.h, 400 * n);
+        int differ = 0;
+        for (int y = 0; y < pic.h; y++)
+        {
+            for (int x = 0; x < pic.w; x++)
+            {
+                SDL_Color want = PixelAt(screen, x / n, y / n);
+                SDL_Color got = pic.At(x, y);
+                differ += want.r != got.r || want.g != got.g || want.b != got.b;
+            }
+        }
+        EXPECT_EQ(differ, 0) << "scale " << n;
+    }
+    for (const char *bad : {"--level 1 --scale 5", "--level 1 --scale auto", "--scale 2"})
+    {
+        int status = 0;
+        std::string said = Render(RENDER_DIR + "/board.lvl -o " + dir + "/x.png " + bad, &status);
+        EXPECT_EQ(status, 2) << bad << ": " << said;
     }
 }
 
@@ -266,6 +305,11 @@ TEST_F(Export, BadArgumentsAndFailures)
          bin + ": --check and --render do not go together\n"},
         {"--render " + dir + "/nosuch.lvl -o " + out, 1,
          bin + ": cannot read " + dir + "/nosuch.lvl: No such file or directory\n"},
+        // Only a plain file is read: a folder is not "a file of no level".
+        {"--render " + dir + " -o " + out, 1, bin + ": cannot read " + dir + ": Is a directory\n"},
+        {"--render /dev/zero -o " + out, 1, bin + ": cannot read /dev/zero: not a plain file\n"},
+        // The picture never replaces the level file it is drawn from.
+        {"--render " + board + " -o " + board, 2, bin + ": -o " + board + " is the level file itself\n"},
         {"--render " + board + " -o " + out + " --level 7", 1,
          bin + ": level 7 is not defined in the level file\n"},
         {"--render " + RENDER_DIR + "/../check/nolevel.lvl -o " + out, 1,
@@ -285,4 +329,57 @@ TEST_F(Export, BadArgumentsAndFailures)
         EXPECT_NE(access(out.c_str(), F_OK), 0) << c.args;
     }
     EXPECT_EQ(access("/dev/full", F_OK), 0);
+}
+
+// The picture is written as a level file is saved. A file size limit that
+// the picture passes ends neither the process (SIGXFSZ) nor the earlier
+// picture; through a link the link stays and its target keeps the old
+// bytes; nothing half-written is left beside it.
+TEST_F(Export, APictureThatCannotBeWrittenKeepsTheEarlierOne)
+{
+    const std::string board = RENDER_DIR + "/board.lvl";
+    const std::string real = dir + "/real.png";
+    const std::string link = dir + "/link.png";
+    int status = 0;
+    Render(board + " -o " + real + " --level 1", &status);
+    ASSERT_EQ(status, 0);
+    const std::string earlier = ReadFile(real);
+    ASSERT_GT(earlier.size(), 4096u);
+    ASSERT_EQ(symlink("real.png", link.c_str()), 0);
+    for (const std::string &out : {real, link})
+    {
+        // A limit of 4 KB: the level 0 picture does not fit.
+        std::string said = RunCommand("cd '" DATA_DIR "' && ulimit -f 4 && HOME='" + dir +
+                                          "' '" OSTREL_BINARY "' --render " + board + " -o " +
+                                          out + " --level 0",
+                                      &status);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_EQ(said, std::string(OSTREL_BINARY) + ": cannot write " + out +
+                            ": File too large\n");
+        EXPECT_EQ(ReadFile(real), earlier) << out;
+        char target[64] = "";
+        EXPECT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
+        EXPECT_STREQ(target, "real.png");
+    }
+    status = 0;
+    std::string listing = RunCommand("ls -A '" + dir + "'", &status);
+    EXPECT_EQ(listing, "link.png\nreal.png\n");
+}
+
+// A read error in the level file is no short file: one line, status 1,
+// and no picture of the levels read before it.
+TEST_F(Export, AReadErrorIsReportedNotDrawn)
+{
+    const std::string sheet = RENDER_DIR + "/sheet.lvl";
+    const std::string out = dir + "/sheet.png";
+    int status = 0;
+    std::string said = RunCommand("cd '" DATA_DIR "' && HOME='" + dir + "' FAILREAD_FILE='" +
+                                      sheet + "' FAILREAD_LINES=60 LD_PRELOAD='" FAILREAD_SHIM
+                                      "' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 '" +
+                                      OSTREL_BINARY "' --render " + sheet + " -o " + out,
+                                  &status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(said, std::string(OSTREL_BINARY) + ": cannot read " + sheet +
+                        " to its end: Input/output error\n");
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
 }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
+#include "render/render.h"
 #include "support/support.h"
 
 // Every file of the folder whose name ends in .bmp, as full paths.
@@ -61,7 +62,7 @@ TEST(Image, EveryShippedImageLoadsAsTheImageLibraryLoadsIt)
     ASSERT_GT(files.size(), 30u);
     for (const std::string &path : files)
     {
-        SDL_Surface *got = LoadImage(path.c_str());
+        SDL_Surface *got = LoadPlainImage(path.c_str());
         SDL_Surface *want = IMG_Load(path.c_str());
         ExpectSameSurface(got, want, path);
         SDL_FreeSurface(got);
@@ -73,7 +74,7 @@ TEST(Image, OtherFormatsLoadThroughTheImageLibrary)
 {
     OpenTestScreen();
     const char *png = FIXTURES "/render/half-green.png";
-    SDL_Surface *got = LoadImage(png);
+    SDL_Surface *got = LoadPlainImage(png);
     SDL_Surface *want = IMG_Load(png);
     ExpectSameSurface(got, want, png);
     SDL_FreeSurface(got);
@@ -83,7 +84,7 @@ TEST(Image, OtherFormatsLoadThroughTheImageLibrary)
 TEST(Image, WhatIsNoImageGivesNull)
 {
     OpenTestScreen();
-    EXPECT_EQ(LoadImage("/nonexistent/ostrel.bmp"), nullptr);
-    EXPECT_EQ(LoadImage(FIXTURES "/render/board.lvl"), nullptr);
-    EXPECT_EQ(LoadImage(FIXTURES), nullptr); // a folder
+    EXPECT_EQ(LoadPlainImage("/nonexistent/ostrel.bmp"), nullptr);
+    EXPECT_EQ(LoadPlainImage(FIXTURES "/render/board.lvl"), nullptr);
+    EXPECT_EQ(LoadPlainImage(FIXTURES), nullptr); // a folder
 }

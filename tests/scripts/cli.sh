@@ -100,9 +100,16 @@ run l-last "$bin" -f -l
 expect_one_error_line l-last
 [ "$(cat "$work/l-last.rc")" != 0 ] || fail "l-last: exit status 0"
 long=$(printf 'n%.0s' $(seq 300))
-run l-long "$bin" -l "$long.lvl" --help
+run l-long "$bin" -l "$long.lvl" -f
 expect_one_error_line l-long
 [ "$(cat "$work/l-long.rc")" != 0 ] || fail "l-long: exit status 0"
+# Help and version still answer after a name too long, as after any option.
+run l-long-help "$bin" -l "$long.lvl" --help
+expect_rc l-long-help 0
+expect_help l-long-help "$work/help.want"
+run l-long-version "$bin" -l "$long.lvl" --version
+expect_rc l-long-version 0
+expect_out l-long-version "$work/version.want"
 
 # The media library cannot start: status 1 with one line.
 SDL_VIDEODRIVER=no-such-driver run no-driver "$bin"

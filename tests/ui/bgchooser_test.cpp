@@ -86,20 +86,23 @@ TEST(BgListFile, SlotsAndSelection)
     EXPECT_STREQ(List.Names[3], "sand.png");
 }
 
-// A line of more than 254 characters counts as several names, and names
-// beyond the 255th are left out.
+// Only names whose background line reads back whole are offered: up to
+// 243 characters; a longer line is left out whole, not taken in pieces.
+// Names beyond the 255th are left out.
 TEST(BgListFile, LongLinesAndTooManyNames)
 {
     char dir[] = "/tmp/ostrel-bglist-XXXXXX";
     ASSERT_NE(mkdtemp(dir), nullptr);
     std::string path = std::string(dir) + "/list.txt";
 
-    WriteFile(path, std::string(600, 'L') + "\nlast.png\n");
+    std::string fits(BACKGROUND_NAME_MAX, 'f');
+    WriteFile(path, std::string(600, 'L') + "\n" + std::string(BACKGROUND_NAME_MAX + 1, 'g') +
+                        "\n" + std::string(254, 'h') + "\n" + fits + "\nlast.png\n");
     ReadBgList(path.c_str(), "last.png", &List);
-    EXPECT_EQ(List.Count, 5);
-    EXPECT_EQ(strlen(List.Names[1]), 254u);
-    EXPECT_EQ(strlen(List.Names[3]), 600u - 2 * 254);
-    EXPECT_EQ(List.Sel, 4);
+    EXPECT_EQ(List.Count, 3);
+    EXPECT_EQ(List.Names[1], fits);
+    EXPECT_STREQ(List.Names[2], "last.png");
+    EXPECT_EQ(List.Sel, 2);
 
     std::string many;
     for (int i = 1; i <= 300; i++)

@@ -75,7 +75,7 @@ TEST(CraftedBgList, NamesBeyondTheTableAreLeftOut)
     }
 }
 
-TEST(CraftedBgList, TenMegabyteLineFillsTheTableWithPieces)
+TEST(CraftedBgList, TenMegabyteLineIsLeftOutWhole)
 {
     char dir[] = "/tmp/ostrel-bglist-XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
@@ -84,18 +84,15 @@ TEST(CraftedBgList, TenMegabyteLineFillsTheTableWithPieces)
     FILE *f = fopen(path.c_str(), "wb");
     ASSERT_TRUE(f);
     ASSERT_EQ(fwrite(line.data(), 1, line.size(), f), line.size());
+    fputs("\nafter.png\n", f);
     fclose(f);
 
-    std::string piece(254, 'x');
-    Load(path, piece.c_str());
+    Load(path, "after.png");
     unlink(path.c_str());
     rmdir(dir);
-    ASSERT_EQ(List.Count, BG_SLOTS);
-    for (int i = 1; i < BG_SLOTS; i++)
-    {
-        EXPECT_EQ(List.Names[i], piece) << i;
-    }
-    EXPECT_EQ(List.Sel, BG_SLOTS - 1); // every piece matches; the last one wins
+    ASSERT_EQ(List.Count, 2);
+    EXPECT_STREQ(List.Names[1], "after.png");
+    EXPECT_EQ(List.Sel, 1);
 }
 
 TEST(CraftedBgList, MissingFileGivesSlotZeroAlone)

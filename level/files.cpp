@@ -1,0 +1,619 @@
+// Files on disk: opening a file for reading only when it is a plain file,
+// and writing a file so that the old one is never lost.
+//
+// Every file the editor reads (level file, settings, background list,
+// images) comes through OpenPlainFile: a folder, a device or a named pipe
+// would hang the editor or feed it endless junk, so it is refused before
+// a byte is read. Every file it writes (level files, pictures) goes through
+// WriteFileSafely: a new file beside the target, synced, then renamed over
+// it. Where the folder refuses the rename but the file itself may be
+// written, the target is rewritten in place, with both versions kept in a
+// recovery folder until the new one is on the disk and read back whole.
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "level/level.h"
+
+/*==== Globals: set once at start-up ====*/
+
+char RecoveryDir[RECOVERY_DIR_SIZE] = "";
+
+/*==== Reading ====*/
+
+const char *OpenFailureText(int why)
+{
+    return why == NOT_PLAIN_FILE ? "not a plain file" : strerror(why);
+}
+
+int OpenPlainFd(const char *path, int *why)
+{
+    struct stat st;
+    // Looked at before opening: opening a pipe or a device can block or
+    // act on the device.
+    if (stat(path, &st) != 0)
+    {
+        *why = errno;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        *why = S_ISDIR(st.st_mode) ? EISDIR : NOT_PLAIN_FILE;
+        return -1;
+    }
+    // Non-blocking, so that a file swapped for a pipe since the look cannot
+    // stall the open; the look after opening then refuses it.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        *why = errno;
+        return -1;
+    }
+    if (fstat(fd, &st) != 0)
+    {
+        *why = errno;
+        close(fd);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode))
+    {
+        *why = S_ISDIR(st.st_mode) ? EISDIR : NOT_PLAIN_FILE;
+        close(fd);
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *why = 0;
+    return fd;
+}
+
+FILE *OpenPlainFile(const char *path, int *why)
+{
+    int fd = OpenPlainFd(path, why);
+    if (fd < 0)
+    {
+        return nullptr;
+    }
+    FILE *f = fdopen(fd, "r");
+    if (!f)
+    {
+        *why = errno;
+        close(fd);
+    }
+    return f;
+}
+
+/*==== Where a save writes ====*/
+
+// 1 when the kernel's own link guard (fs.protected_symlinks) would let us
+// follow the link lst, which lies in the folder of path: in a sticky folder
+// that everyone may write, only a link of our own or of the folder's owner
+// is followed. Following links ourselves must not be a way around that.
+static int MayFollowLink(const char *path, const struct stat *lst)
+{
+    char dir[PATH_MAX];
+    const char *slash = strrchr(path, '/');
+    if (!slash)
+    {
+        CopyText(dir, sizeof dir, ".");
+    }
+    else if (!CopyTextN(dir, sizeof dir, path, (size_t)(slash - path) + 1))
+    {
+        return 0;
+    }
+    struct stat folder;
+    if (stat(dir, &folder) != 0)
+    {
+        return 0;
+    }
+    if (!(folder.st_mode & S_ISVTX) || !(folder.st_mode & S_IWOTH))
+    {
+        return 1;
+    }
+    return lst->st_uid == geteuid() || lst->st_uid == folder.st_uid;
+}
+
+// Follows symbolic links from path to the file they finally name, so that
+// saving through a link replaces the file and keeps the link. A name that
+// does not exist yet is its own target. Returns 0 (errno set) when a name is
+// too long, links loop, or a link may not be followed.
+static int ResolveTarget(const char *path, char *out, size_t size)
+{
+    if (!CopyText(out, size, path))
+    {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    for (int hops = 0; hops < 40; hops++)
+    {
+        struct stat st;
+        if (lstat(out, &st) != 0 || !S_ISLNK(st.st_mode))
+        {
+            return 1;
+        }
+        if (!MayFollowLink(out, &st))
+        {
+            errno = EACCES;
+            return 0;
+        }
+        char link[PATH_MAX];
+        ssize_t n = readlink(out, link, sizeof link - 1);
+        if (n < 0)
+        {
+            return 0;
+        }
+        link[n] = '\0';
+        if (link[0] == '/')
+        {
+            if (!CopyText(out, size, link))
+            {
+                errno = ENAMETOOLONG;
+                return 0;
+            }
+            continue;
+        }
+        // A relative link resolves against the folder that holds the link.
+        char joined[PATH_MAX];
+        const char *slash = strrchr(out, '/');
+        int dirLen = slash ? (int)(slash - out) + 1 : 0;
+        if (!FormatText(joined, sizeof joined, "%.*s%s", dirLen, out, link) ||
+            !CopyText(out, size, joined))
+        {
+            errno = ENAMETOOLONG;
+            return 0;
+        }
+    }
+    errno = ELOOP;
+    return 0;
+}
+
+int ResolveSaveTarget(const char *path, char *out, size_t size)
+{
+    return path[0] != '\0' && ResolveTarget(path, out, size);
+}
+
+/*==== Small steps ====*/
+
+// Writes all size bytes at the descriptor's position. Returns 1, or 0 with
+// errno set (a full disk and a file size limit give ENOSPC and EFBIG).
+static int WriteAll(int fd, const char *data, size_t size)
+{
+    while (size > 0)
+    {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            if (n == 0)
+            {
+                errno = EIO;
+            }
+            return 0;
+        }
+        data += n;
+        size -= (size_t)n;
+    }
+    return 1;
+}
+
+// Reads exactly size bytes from offset 0. Returns 1, or 0 with errno set.
+static int ReadAllAt(int fd, char *data, size_t size)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        ssize_t n = pread(fd, data + done, size - done, (off_t)done);
+        if (n < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (n <= 0)
+        {
+            if (n == 0)
+            {
+                errno = EIO; // shorter than it was a moment ago
+            }
+            return 0;
+        }
+        done += (size_t)n;
+    }
+    return 1;
+}
+
+// The folder part of path ("." for a bare name) into dir.
+static int FolderOf(const char *path, char *dir, size_t size)
+{
+    const char *slash = strrchr(path, '/');
+    if (!slash)
+    {
+        return CopyText(dir, size, ".");
+    }
+    return CopyTextN(dir, size, path, (size_t)(slash - path) + 1);
+}
+
+// Makes a rename or a new name durable; failing to is no reason to report
+// a failure, since the data already reached the file.
+static void SyncFolder(const char *path)
+{
+    char dir[PATH_MAX];
+    if (!FolderOf(path, dir, sizeof dir))
+    {
+        return;
+    }
+    int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0)
+    {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+// The new file takes the old one's permissions and owner, or the usual
+// permissions of a new file when there was none.
+static void CopyMode(int fd, const struct stat *old, int existed)
+{
+    if (existed)
+    {
+        fchmod(fd, old->st_mode & 07777);
+        if (fchown(fd, old->st_uid, old->st_gid) != 0)
+        {
+            // Not the owner: the file keeps ours, as any editor's new file would.
+        }
+        return;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+}
+
+/*==== The usual route: a new file, renamed over the old one ====*/
+
+// Builds the name of the new file: a hidden name in the target's folder.
+// Only the start of a long target name goes into it, so that the new name
+// stays within the 255 bytes a folder entry may have.
+static int TempName(const char *target, char *out, size_t size)
+{
+    const char *slash = strrchr(target, '/');
+    int dirLen = slash ? (int)(slash - target) + 1 : 0;
+    return FormatText(out, size, "%.*s.%.200s.save-XXXXXX", dirLen, target, target + dirLen);
+}
+
+// Results of the rename route.
+constexpr int ROUTE_DONE = 1;
+constexpr int ROUTE_FAILED = 0;
+constexpr int ROUTE_NO_RENAME = -1; // the folder refuses a new name or the rename
+
+// 1 for the errors by which a folder refuses a new file or a rename while
+// the target itself may still be writable: a read-only folder, another
+// user's file in a sticky folder, a file that is a mount point.
+static int RenameRefused(int err)
+{
+    return err == EACCES || err == EPERM || err == EBUSY || err == EXDEV;
+}
+
+static int WriteByRename(const char *target, const struct stat *old, int existed,
+                         const char *data, size_t size)
+{
+    char temp[PATH_MAX];
+    if (!TempName(target, temp, sizeof temp))
+    {
+        errno = ENAMETOOLONG;
+        return ROUTE_FAILED;
+    }
+    int fd = mkstemp(temp);
+    if (fd < 0)
+    {
+        return RenameRefused(errno) ? ROUTE_NO_RENAME : ROUTE_FAILED;
+    }
+    CopyMode(fd, old, existed);
+    int ok = WriteAll(fd, data, size) && fsync(fd) == 0;
+    int err = errno;
+    ok = (close(fd) == 0) && ok;
+    if (ok && rename(temp, target) == 0)
+    {
+        SyncFolder(target);
+        return ROUTE_DONE;
+    }
+    if (ok)
+    {
+        err = errno;
+    }
+    unlink(temp);
+    errno = err;
+    if (ok && RenameRefused(err))
+    {
+        return ROUTE_NO_RENAME;
+    }
+    return ROUTE_FAILED;
+}
+
+/*==== The other route: rewriting the target in place ====*/
+
+// Creates the recovery folder (and the per-user folder above it) when it
+// is missing. Returns 1 when it is there.
+static int MakeRecoveryDir()
+{
+    if (RecoveryDir[0] == '\0')
+    {
+        errno = EACCES;
+        return 0;
+    }
+    char parent[RECOVERY_DIR_SIZE];
+    const char *slash = strrchr(RecoveryDir, '/');
+    if (slash && slash != RecoveryDir &&
+        CopyTextN(parent, sizeof parent, RecoveryDir, (size_t)(slash - RecoveryDir)))
+    {
+        mkdir(parent, 0700);
+    }
+    if (mkdir(RecoveryDir, 0700) != 0 && errno != EEXIST)
+    {
+        return 0;
+    }
+    struct stat st;
+    return stat(RecoveryDir, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Writes a copy named after the target into the recovery folder and syncs
+// it. Returns 1 with its name in out, or 0 (no copy left behind).
+static int WriteRecoveryCopy(const char *target, const char *kind, const char *data, size_t size,
+                             char *out, size_t outSize)
+{
+    const char *slash = strrchr(target, '/');
+    const char *base = slash ? slash + 1 : target;
+    if (!FormatText(out, outSize, "%s/%.200s.%s-XXXXXX", RecoveryDir, base, kind))
+    {
+        errno = ENAMETOOLONG;
+        return 0;
+    }
+    int fd = mkstemp(out);
+    if (fd < 0)
+    {
+        return 0;
+    }
+    int ok = WriteAll(fd, data, size) && fsync(fd) == 0;
+    int err = errno;
+    ok = (close(fd) == 0) && ok;
+    if (!ok)
+    {
+        unlink(out);
+        errno = err;
+    }
+    return ok;
+}
+
+// Puts size bytes at the start of the open file, cuts it to that length,
+// syncs it and reads it back. Returns 1 when the file now holds exactly
+// the bytes, 0 (errno set) otherwise.
+static int RewriteWhole(int fd, const char *data, size_t size, char *check)
+{
+    if (lseek(fd, 0, SEEK_SET) != 0 || !WriteAll(fd, data, size) ||
+        ftruncate(fd, (off_t)size) != 0 || fsync(fd) != 0)
+    {
+        return 0;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (size_t)st.st_size != size || !ReadAllAt(fd, check, size))
+    {
+        return 0;
+    }
+    if (memcmp(check, data, size) != 0)
+    {
+        errno = EIO;
+        return 0;
+    }
+    return 1;
+}
+
+// Both copies are made and synced, then the target is rewritten; on any
+// failure the old bytes go back. The copies go only when the target holds
+// a whole version, so a crash at any point leaves one on the disk.
+static int RewriteWithCopies(int fd, const char *target, const char *old, size_t oldSize,
+                             const char *data, size_t size)
+{
+    char oldCopy[PATH_MAX];
+    char newCopy[PATH_MAX];
+    if (!MakeRecoveryDir() ||
+        !WriteRecoveryCopy(target, "old", old, oldSize, oldCopy, sizeof oldCopy))
+    {
+        return 0;
+    }
+    if (!WriteRecoveryCopy(target, "new", data, size, newCopy, sizeof newCopy))
+    {
+        int err = errno;
+        unlink(oldCopy);
+        errno = err;
+        return 0;
+    }
+    SyncFolder(oldCopy);
+    char *check = (char *)malloc(size > oldSize ? size + 1 : oldSize + 1);
+    int ok = check && RewriteWhole(fd, data, size, check);
+    int err = errno;
+    int whole = ok || (check && RewriteWhole(fd, old, oldSize, check));
+    free(check);
+    if (whole)
+    {
+        unlink(oldCopy);
+        unlink(newCopy);
+    }
+    errno = ok ? 0 : err;
+    return ok;
+}
+
+// The target may be written but not replaced: it is rewritten in place,
+// its old bytes kept aside until the new ones are safely in it.
+static int WriteInPlace(const char *target, const char *data, size_t size)
+{
+    int fd = open(target, O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return 0;
+    }
+    struct stat st;
+    char *old = nullptr;
+    int ok = 0;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    {
+        size_t oldSize = (size_t)st.st_size;
+        old = (char *)malloc(oldSize + 1);
+        ok = old && ReadAllAt(fd, old, oldSize) &&
+             RewriteWithCopies(fd, target, old, oldSize, data, size);
+    }
+    else
+    {
+        errno = EINVAL;
+    }
+    int err = errno;
+    free(old);
+    close(fd);
+    errno = err;
+    return ok;
+}
+
+/*==== Devices and pipes ====*/
+
+// A device or a pipe is written as given: it has no old content to keep.
+static int WriteDirectly(const char *target, const char *data, size_t size)
+{
+    int fd = open(target, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        return 0;
+    }
+    int ok = WriteAll(fd, data, size);
+    int err = errno;
+    ok = (close(fd) == 0) && ok;
+    errno = ok ? 0 : err;
+    return ok;
+}
+
+/*==== The whole write ====*/
+
+int WriteFileSafely(const char *path, const char *data, size_t size, int flags)
+{
+    char target[PATH_MAX];
+    if (!ResolveSaveTarget(path, target, sizeof target))
+    {
+        return 0;
+    }
+    struct stat old;
+    int existed = stat(target, &old) == 0;
+    if (existed && S_ISDIR(old.st_mode))
+    {
+        errno = EISDIR;
+        return 0;
+    }
+    if (existed && !S_ISREG(old.st_mode))
+    {
+        if (flags & WRITE_DEVICES)
+        {
+            return WriteDirectly(target, data, size);
+        }
+        errno = EINVAL;
+        return 0; // a device or a pipe is never replaced by a level file
+    }
+    // The rename needs only the folder's permission; a file its owner made
+    // read-only must not be replaced behind their back all the same.
+    if (existed && faccessat(AT_FDCWD, target, W_OK, AT_EACCESS) != 0)
+    {
+        return 0;
+    }
+    int route = WriteByRename(target, &old, existed, data, size);
+    if (route == ROUTE_NO_RENAME && existed)
+    {
+        return WriteInPlace(target, data, size);
+    }
+    return route == ROUTE_DONE;
+}
+
+/*==== The file the set belongs to ====*/
+
+OwnFileRec OwnFile;
+
+// The stamp of what stands at path now (links followed), or of the open fd.
+static void TakeStamp(const char *path, int fd, FileStamp *stamp)
+{
+    struct stat st;
+    memset(stamp, 0, sizeof *stamp);
+    if ((fd >= 0 ? fstat(fd, &st) : stat(path, &st)) != 0)
+    {
+        return;
+    }
+    stamp->Known = 1;
+    stamp->Dev = (uint64_t)st.st_dev;
+    stamp->Ino = (uint64_t)st.st_ino;
+    stamp->Size = (uint64_t)st.st_size;
+    stamp->MtimeSec = (int64_t)st.st_mtim.tv_sec;
+    stamp->MtimeNsec = (int64_t)st.st_mtim.tv_nsec;
+}
+
+static int SameStamp(const FileStamp *a, const FileStamp *b)
+{
+    return a->Known == b->Known && a->Dev == b->Dev && a->Ino == b->Ino && a->Size == b->Size &&
+           a->MtimeSec == b->MtimeSec && a->MtimeNsec == b->MtimeNsec;
+}
+
+// The file a save of path would write, as one name for every way of
+// writing it: links followed, the folder made absolute. Returns 0 when the
+// name does not fit.
+static int CanonicalName(const char *path, char *out, size_t size)
+{
+    char target[PATH_MAX];
+    if (!ResolveSaveTarget(path, target, sizeof target))
+    {
+        return CopyText(out, size, path);
+    }
+    char dir[PATH_MAX];
+    char real[PATH_MAX];
+    const char *slash = strrchr(target, '/');
+    const char *base = slash ? slash + 1 : target;
+    if (!FolderOf(target, dir, sizeof dir) || !realpath(dir, real))
+    {
+        return CopyText(out, size, target);
+    }
+    return FormatText(out, size, "%s/%s", strcmp(real, "/") == 0 ? "" : real, base);
+}
+
+void NoteFileRead(const char *path, int fd, int whole)
+{
+    CanonicalName(path, OwnFile.Path, sizeof OwnFile.Path);
+    TakeStamp(path, fd, &OwnFile.Stamp);
+    // A file that does not exist is a fresh start, and nothing of it can
+    // be lost; any other failure leaves a file we have not seen whole.
+    OwnFile.Whole = whole || (fd < 0 && !OwnFile.Stamp.Known);
+}
+
+void NoteFileSaved(const char *path)
+{
+    CanonicalName(path, OwnFile.Path, sizeof OwnFile.Path);
+    TakeStamp(path, -1, &OwnFile.Stamp);
+    OwnFile.Whole = 1;
+}
+
+int SaveQuestion(const char *path)
+{
+    char name[PATH_MAX];
+    FileStamp now;
+    CanonicalName(path, name, sizeof name);
+    TakeStamp(path, -1, &now);
+    if (!now.Known)
+    {
+        return ASK_NONE; // nothing there to lose
+    }
+    const FileStamp *own = &OwnFile.Stamp;
+    int same = strcmp(name, OwnFile.Path) == 0 ||
+               (own->Known && own->Dev == now.Dev && own->Ino == now.Ino);
+    if (!same)
+    {
+        return ASK_REPLACE;
+    }
+    if (!OwnFile.Whole)
+    {
+        return ASK_NOT_WHOLE;
+    }
+    return SameStamp(own, &now) ? ASK_NONE : ASK_CHANGED;
+}

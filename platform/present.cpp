@@ -1,0 +1,234 @@
+// The picture and the window: every screen of the editor draws into one
+// 440x410 picture, `screen`, and this file alone knows how that picture
+// reaches the window.
+//
+// At scale 1, with a window the picture's size, the picture is the window
+// surface itself and a push goes straight to the display, as it always did.
+// At a larger scale (or on a full-screen surface larger than the picture)
+// the picture is a surface of its own; each pushed rectangle is enlarged
+// into the window, nearest neighbour, centred, and that part of the window
+// is pushed. The pointer is mapped back the same way, so every widget keeps
+// its hit ranges in picture pixels.
+#include <cstdlib>
+
+#include "platform/platform.h"
+
+/*==== Globals: Scale set at start-up; the rest by VIDEO_INIT ====*/
+
+int Scale = 1;
+SDL_Surface *WindowSurface = nullptr;
+int PictureX = 0;
+int PictureY = 0;
+
+// The picture when it is not the window surface; freed with the next mode.
+static SDL_Surface *Picture = nullptr;
+
+/*==== Scale ====*/
+
+// The settings file's share of the desktop a window may take, in percent.
+constexpr int AUTO_SHARE = 90;
+
+int ParseScale(const char *text)
+{
+    if (!text)
+    {
+        return -1;
+    }
+    if (strcmp(text, "auto") == 0)
+    {
+        return SCALE_AUTO;
+    }
+    if (text[0] >= '1' && text[0] <= '0' + MAX_SCALE && text[1] == '\0')
+    {
+        return text[0] - '0';
+    }
+    return -1;
+}
+
+int AutoScale(int desktopW, int desktopH)
+{
+    if (desktopW <= 0 || desktopH <= 0)
+    {
+        return 1;
+    }
+    for (int n = MAX_SCALE; n > 1; n--)
+    {
+        // In whole numbers: 440n <= 0.9 W, 410n <= 0.9 H.
+        if ((long)PICTURE_W * n * 100 <= (long)desktopW * AUTO_SHARE &&
+            (long)PICTURE_H * n * 100 <= (long)desktopH * AUTO_SHARE)
+        {
+            return n;
+        }
+    }
+    return 1;
+}
+
+void ResolveScale()
+{
+    if (Scale != SCALE_AUTO)
+    {
+        return;
+    }
+    // Asked before the first mode is set, the library gives the desktop's size.
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    Scale = info ? AutoScale(info->current_w, info->current_h) : 1;
+}
+
+/*==== Enlarging ====*/
+
+// Copies one row of w pixels of bytes bytes each, every pixel n times.
+static void WidenRow(const Uint8 *from, Uint8 *to, int w, int bytes, int n)
+{
+    if (bytes == 4)
+    {
+        const Uint32 *src = (const Uint32 *)from;
+        Uint32 *dst = (Uint32 *)to;
+        for (int i = 0; i < w; i++)
+        {
+            Uint32 v = src[i];
+            for (int k = 0; k < n; k++)
+            {
+                *dst++ = v;
+            }
+        }
+        return;
+    }
+    for (int i = 0; i < w; i++)
+    {
+        for (int k = 0; k < n; k++)
+        {
+            memcpy(to, from, (size_t)bytes);
+            to += bytes;
+        }
+        from += bytes;
+    }
+}
+
+void EnlargeRect(SDL_Surface *from, int x, int y, int w, int h, int n, SDL_Surface *to, int dx,
+                 int dy)
+{
+    if (!from || !to || n < 1 || from->format->BytesPerPixel != to->format->BytesPerPixel)
+    {
+        return;
+    }
+    // Clip to the source, then to what of the target the enlargement covers.
+    if (x < 0)
+    {
+        w += x;
+        dx -= x * n;
+        x = 0;
+    }
+    if (y < 0)
+    {
+        h += y;
+        dy -= y * n;
+        y = 0;
+    }
+    w = x + w > from->w ? from->w - x : w;
+    h = y + h > from->h ? from->h - y : h;
+    if (dx < 0 || dy < 0 || dx + w * n > to->w || dy + h * n > to->h || w < 1 || h < 1)
+    {
+        return; // the callers place the picture inside the window
+    }
+    int bytes = from->format->BytesPerPixel;
+    SDL_LockSurface(from);
+    SDL_LockSurface(to);
+    for (int j = 0; j < h; j++)
+    {
+        const Uint8 *src = (const Uint8 *)from->pixels + (y + j) * from->pitch + x * bytes;
+        Uint8 *first = (Uint8 *)to->pixels + (dy + j * n) * to->pitch + dx * bytes;
+        WidenRow(src, first, w, bytes, n);
+        // The other n-1 rows of the block are the same bytes.
+        for (int k = 1; k < n; k++)
+        {
+            memcpy(first + k * to->pitch, first, (size_t)(w * n * bytes));
+        }
+    }
+    SDL_UnlockSurface(to);
+    SDL_UnlockSurface(from);
+}
+
+/*==== The picture ====*/
+
+void OpenPicture(SDL_Surface *window)
+{
+    WindowSurface = window;
+    if (Picture)
+    {
+        SDL_FreeSurface(Picture);
+        Picture = nullptr;
+    }
+    PictureX = (window->w - WIDTH * Scale) / 2;
+    PictureY = (window->h - HEIGHT * Scale) / 2;
+    if (PictureX < 0 || PictureY < 0)
+    {
+        PictureX = PictureY = 0;
+    }
+    if (Scale == 1 && window->w == WIDTH && window->h == HEIGHT)
+    {
+        screen = window;
+        return;
+    }
+    const SDL_PixelFormat *f = window->format;
+    Picture = SDL_CreateRGBSurface(SDL_SWSURFACE, WIDTH, HEIGHT, f->BitsPerPixel, f->Rmask,
+                                   f->Gmask, f->Bmask, f->Amask);
+    if (!Picture)
+    {
+        fprintf(stderr, "Couldn't make the %ix%i picture: %s\n", WIDTH, HEIGHT, SDL_GetError());
+        exit(2);
+    }
+    screen = Picture;
+    // The margin of a full-screen surface stays black.
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    (SDL_UpdateRect)(window, 0, 0, 0, 0);
+}
+
+void PresentRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
+{
+    if (!surface)
+    {
+        return;
+    }
+    if (surface != Picture || !WindowSurface)
+    {
+        (SDL_UpdateRect)(surface, x, y, w, h);
+        return;
+    }
+    if (w == 0 && h == 0)
+    {
+        // The library's "all of it".
+        x = y = 0;
+        w = (Uint32)Picture->w;
+        h = (Uint32)Picture->h;
+    }
+    // A rectangle past the picture's edge is cut to it, as the library
+    // would refuse it on the window.
+    Sint32 x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+    Sint32 x1 = x + (Sint32)w > Picture->w ? Picture->w : x + (Sint32)w;
+    Sint32 y1 = y + (Sint32)h > Picture->h ? Picture->h : y + (Sint32)h;
+    if (x1 <= x0 || y1 <= y0)
+    {
+        return;
+    }
+    int wx = PictureX + x0 * Scale, wy = PictureY + y0 * Scale;
+    EnlargeRect(Picture, x0, y0, x1 - x0, y1 - y0, Scale, WindowSurface, wx, wy);
+    (SDL_UpdateRect)(WindowSurface, wx, wy, (Uint32)((x1 - x0) * Scale), (Uint32)((y1 - y0) * Scale));
+}
+
+// Rounds towards minus infinity, so the margin left of or above the
+// picture maps to negative picture pixels.
+static int FloorDiv(int a, int n)
+{
+    return a >= 0 ? a / n : -((-a + n - 1) / n);
+}
+
+void WindowToPicture(int wx, int wy, int *x, int *y)
+{
+    *x = FloorDiv(wx - PictureX, Scale);
+    *y = FloorDiv(wy - PictureY, Scale);
+}
+
+int OnPicture(int x, int y)
+{
+    return x >= 0 && y >= 0 && x < WIDTH && y < HEIGHT;
+}
