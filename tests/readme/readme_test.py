@@ -48,7 +48,8 @@ COMMANDS = {
     "OSTREL_SHOTS=<dir>": ("here", 15),
     "ostrel --check FILE": ("form", None),
     "ostrel --version": ("test", "script.cli"),
-    "ostrel --render FILE -o OUT.png [--level N] [--shades none|transparent|solid]": ("form", None),
+    "ostrel --render FILE -o OUT.png [--level N] [--shades none|transparent|solid] [--scale N]": ("form", None),
+    "ostrel --scale 2": ("here", 2.5),
     "cd data && ../build/ostrel --check tavrik.lvl": ("here", 16),
     "cd data && ../build/ostrel --render tavrik.lvl -o /tmp/levels.png": ("here", 17),
     "bench/render_bench.sh": ("here", 18),
@@ -131,7 +132,8 @@ class Display:
 
 
 def window_name(display, wait_s):
-    """The caption of the editor's window once it is open, or None."""
+    """The caption and size ("WxH") of the editor's window once it is open,
+    or None."""
     env = dict(os.environ, DISPLAY=display)
     end = time.monotonic() + wait_s
     while time.monotonic() < end:
@@ -141,24 +143,32 @@ def window_name(display, wait_s):
         if ids:
             name = subprocess.run(["xdotool", "getwindowname", ids[0]], env=env,
                                   stdout=subprocess.PIPE).stdout.decode().strip()
-            return name
+            geometry = subprocess.run(["xdotool", "getwindowgeometry", ids[0]], env=env,
+                                      stdout=subprocess.PIPE).stdout.decode()
+            size = re.search(r"Geometry: (\d+x\d+)", geometry)
+            return name, size.group(1) if size else ""
         time.sleep(0.2)
     return None
 
 
-def start_editor(cmd, tree, display, expect_caption):
+def start_editor(cmd, cwd, display, expect_caption, expect_size="440x410", path=None):
     """Runs a command that ends in the editor, checks its window, and ends it
     as the library's own signal handler would turn it into a quit request."""
     env = dict(os.environ, DISPLAY=display)
     env.pop("SDL_VIDEODRIVER", None)
-    p = subprocess.Popen(["bash", "-c", cmd], cwd=tree, env=env, stdin=subprocess.DEVNULL,
+    if path:
+        env["PATH"] = path + os.pathsep + env["PATH"]
+    p = subprocess.Popen(["bash", "-c", cmd], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
-        name = window_name(display, 900)
-        if name is None:
+        found = window_name(display, 900)
+        if found is None:
             raise Failure("'%s' opened no editor window" % cmd)
+        name, size = found
         if not name.startswith(expect_caption):
             raise Failure("'%s' shows '%s', not '%s'" % (cmd, name, expect_caption))
+        if size != expect_size:
+            raise Failure("'%s' opened a window of %s, not %s" % (cmd, size, expect_size))
         p.send_signal(signal.SIGTERM)  # run.sh has become the editor (exec)
         out = p.communicate(timeout=60)[0].decode(errors="replace")
         if p.returncode != 0:
@@ -206,6 +216,9 @@ def exercise(tree, top, work, display):
             open(os.path.join(data, "my.lvl"), "w", encoding="latin-1").write(text)
             start_editor(cmd, tree, display, "Ostrel: Mine")
             os.remove(os.path.join(data, "my.lvl"))
+        elif cmd == "ostrel --scale 2":
+            # The built editor as the "ostrel" on the path, in its data folder.
+            start_editor(cmd, data, display, "Ostrel: ", "880x820", os.path.join(tree, "build"))
         elif cmd.startswith("ctest -R e2e -N"):
             out = run(cmd, os.path.join(tree, "build"), env)
             if "--closewin" not in out:
