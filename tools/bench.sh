@@ -13,7 +13,8 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
 bash "$top/tools/setup.sh"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"${OSTREL_JOBS:-$(nproc)}" --target ostrel ostrel_bench >/dev/null
+cmake --build "$build" -j"${OSTREL_JOBS:-$(nproc)}" --target ostrel ostrel_bench bare_window first_look \
+    peer_raster >/dev/null
 
 rows="$build/bench-rows.tsv"
 log="$build/bench-log.txt"
@@ -39,6 +40,10 @@ step "board view and input latency in a real X window"
     printf 'Real X window figures\tcould not be measured (see bench-log.txt)\t-\t-\t-\tMISS\n' >>"$rows"
 step "start-up"
 "$bench" --benchmark_filter='^BM_Startup' --benchmark_min_time=${BENCH_MIN_TIME:-2} --ostrel_rows="$rows" >>"$log" 2>&1
+step "start-up to the first complete screen, whole process, real X window"
+(unset SDL_VIDEODRIVER; bash "$top/bench/with_xvfb.sh" bash "$top/bench/firstscreen_bench.sh" "$build" \
+    "$rows") >>"$log" 2>&1 ||
+    printf 'Start-up, whole process\tcould not be measured (see bench-log.txt)\t-\t-\t<= 1.2x\tMISS\n' >>"$rows"
 step "input latency"
 "$bench" --benchmark_filter='^BM_Latency' --ostrel_rows="$rows" >>"$log" 2>&1
 step "memory"

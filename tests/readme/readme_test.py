@@ -282,7 +282,8 @@ def exercise(tree, top, work, display):
         elif cmd == "./tools/bench.sh":
             # Every figure measured; on a busy test machine a budget may be
             # missed (status 1), which is the benchmark's business, not ours.
-            quick = dict(env, IDLE_SECONDS="1", RENDER_ROUNDS="3", BENCH_MIN_TIME="0.05")
+            quick = dict(env, IDLE_SECONDS="1", RENDER_ROUNDS="3", STARTUP_ROUNDS="3",
+                         BENCH_MIN_TIME="0.05")
             out = run(cmd, tree, quick, ok=(0, 1))
             if "| Figure |" not in out or "could not be measured" in out:
                 raise Failure("'%s' did not measure every figure:\n%s" % (cmd, out[-3000:]))
