@@ -35,35 +35,35 @@ int ParseCommandLine(int argc, char **argv, int *status);
 // The whole start-up, the editing loop and shutdown. Returns the exit status.
 int RunEditor(int argc, char **argv);
 
-/*==== cli.cpp: the command-line tools --check and --render ====*/
+/*==== cli.cpp: the command-line modes --check and --render ====*/
 
-constexpr int TOOL_NONE = 0;
-constexpr int TOOL_CHECK = 1;
-constexpr int TOOL_RENDER = 2;
-constexpr int TOOL_PATH_SIZE = 4096; // a file name the tools take, with its terminator
+constexpr int CLI_NONE = 0;
+constexpr int CLI_CHECK = 1;
+constexpr int CLI_RENDER = 2;
+constexpr int CLI_PATH_SIZE = 4096; // a file name the modes take, with its terminator
 
-extern int ToolMode;                  // TOOL_NONE (the editor), TOOL_CHECK or TOOL_RENDER
-extern int ToolSeen;                  // 1 once any tool option was given
-extern char ToolFile[TOOL_PATH_SIZE]; // the level file of --check or --render, as given
-extern char ToolOut[TOOL_PATH_SIZE];  // the picture -o names, as given
-extern int ToolLevel;                 // --level: the one level to draw, -1 for the sheet
-extern int ToolShades;                // --shades: the shade alpha, -1 to keep the settings
+extern int CliMode;                 // CLI_NONE (the editor), CLI_CHECK or CLI_RENDER
+extern int CliSeen;                 // 1 once any mode option was given
+extern char CliFile[CLI_PATH_SIZE]; // the level file of --check or --render, as given
+extern char CliOut[CLI_PATH_SIZE];  // the picture -o names, as given
+extern int CliLevel;                // --level: the one level to draw, -1 for the sheet
+extern int CliShades;               // --shades: the shade alpha, -1 to keep the settings
 
-// Takes the tool option at argv[*i], with its value (moving *i past it).
-// Returns 1 when it was one, 0 when argv[*i] is no tool option, and -1 after
+// Takes the mode option at argv[*i], with its value (moving *i past it).
+// Returns 1 when it was one, 0 when argv[*i] is no mode option, and -1 after
 // printing a one-line message when its value is missing or bad.
-int ParseToolOption(int argc, char **argv, int *i);
+int ParseCliOption(int argc, char **argv, int *i);
 
-// Prints the help lines of the tool options, after the editor's own six.
-void PrintToolHelp();
+// Prints the help lines of the mode options, after the editor's own six.
+void PrintCliHelp();
 
-// Runs the tool the command line asked for, with no window. Returns the
+// Runs the mode the command line asked for, with no window. Returns the
 // exit status: for --check 0 clean, 1 findings, 2 unreadable; for --render
 // 0 written, 1 failed; 2 for options that do not fit together.
-int RunTool(const char *program);
+int RunCliMode(const char *program);
 
-// Puts every tool option back to "none given".
-void ResetToolOptions();
+// Puts every mode option back to "none given".
+void ResetCliOptions();
 
 /*==== check.cpp: the level file checker ====*/
 

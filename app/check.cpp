@@ -17,15 +17,15 @@
 static const char *CheckFile = ""; // the file as the user named it
 static int Findings = 0;           // lines printed so far
 
-// The findings of one level, held back to be printed in line order.
-struct Held
+// The findings of one level, kept pending to be printed in line order.
+struct PendingFinding
 {
     int Line;
-    char Text[TOOL_PATH_SIZE + 1000]; // a background name and the data directory fit
+    char Text[CLI_PATH_SIZE + 1000]; // a background name and the data directory fit
 };
-constexpr int HELD_COUNT = 3 + MSG_COUNT + 1; // rows, start, exit, messages, background
-static Held HeldFindings[HELD_COUNT];
-static int HeldCount = 0;
+constexpr int PENDING_MAX = 3 + MSG_COUNT + 1; // rows, start, exit, messages, background
+static PendingFinding Pending[PENDING_MAX];
+static int PendingCount = 0;
 
 // Prints text with every control character shown as \xNN: C0 and DEL, and
 // also bytes 0x80 to 0x9F, which a terminal may take as C1 controls (0x9B
@@ -70,37 +70,37 @@ static void LevelFinding(int i, int line, const char *fmt, ...)
     __attribute__((format(printf, 3, 4)));
 static void LevelFinding(int i, int line, const char *fmt, ...)
 {
-    char what[TOOL_PATH_SIZE + 600];
+    char what[CLI_PATH_SIZE + 600];
     va_list args;
     va_start(args, fmt);
     vsnprintf(what, sizeof what, fmt, args);
     va_end(args);
-    if (HeldCount >= HELD_COUNT)
+    if (PendingCount >= PENDING_MAX)
     {
         return;
     }
-    Held *held = &HeldFindings[HeldCount++];
-    held->Line = line ? line : LvlLines[i].Marker;
-    FormatText(held->Text, sizeof held->Text, "level %d \"%s\": %s", i, Lvl[i].Name, what);
+    PendingFinding *pending = &Pending[PendingCount++];
+    pending->Line = line ? line : LvlLines[i].Marker;
+    FormatText(pending->Text, sizeof pending->Text, "level %d \"%s\": %s", i, Lvl[i].Name, what);
 }
 
-// Prints the held findings by line, those of one line in the order found.
-static void PrintHeld()
+// Prints the pending findings by line, those of one line in the order found.
+static void PrintPending()
 {
-    for (int i = 1; i < HeldCount; i++)
+    for (int i = 1; i < PendingCount; i++)
     {
-        for (int j = i; j > 0 && HeldFindings[j - 1].Line > HeldFindings[j].Line; j--)
+        for (int j = i; j > 0 && Pending[j - 1].Line > Pending[j].Line; j--)
         {
-            Held swap = HeldFindings[j];
-            HeldFindings[j] = HeldFindings[j - 1];
-            HeldFindings[j - 1] = swap;
+            PendingFinding swap = Pending[j];
+            Pending[j] = Pending[j - 1];
+            Pending[j - 1] = swap;
         }
     }
-    for (int i = 0; i < HeldCount; i++)
+    for (int i = 0; i < PendingCount; i++)
     {
-        PrintFinding(HeldFindings[i].Line, HeldFindings[i].Text);
+        PrintFinding(Pending[i].Line, Pending[i].Text);
     }
-    HeldCount = 0;
+    PendingCount = 0;
 }
 
 // 1 when some cell of rec has this type code in either layer.
@@ -159,7 +159,7 @@ static void CheckMessages(int i)
 // The data directory as a designer can find it.
 static void ShowDataDir(char *buf, size_t size)
 {
-    char resolved[TOOL_PATH_SIZE];
+    char resolved[CLI_PATH_SIZE];
     if (realpath(SHARE_DIR, resolved))
     {
         CopyText(buf, size, resolved);
@@ -179,7 +179,7 @@ static void CheckBackground(int i)
     {
         return;
     }
-    char path[TOOL_PATH_SIZE];
+    char path[CLI_PATH_SIZE];
     if (name[0] == '/')
     {
         CopyText(path, sizeof path, name);
@@ -188,7 +188,7 @@ static void CheckBackground(int i)
     {
         FormatText(path, sizeof path, "%s/%s", SHARE_DIR, name);
     }
-    char dir[TOOL_PATH_SIZE];
+    char dir[CLI_PATH_SIZE];
     ShowDataDir(dir, sizeof dir);
     struct stat st;
     if (stat(path, &st) != 0 || S_ISDIR(st.st_mode))
@@ -228,7 +228,7 @@ static void CheckLevel(int i)
     }
     CheckMessages(i);
     CheckBackground(i);
-    PrintHeld();
+    PrintPending();
 }
 
 // The reader first, listened to; then each level read, in order. Only a

@@ -1,6 +1,6 @@
-// The command-line tools: their options, and --render's headless start-up.
+// The command-line modes: their options, and --render's headless start-up.
 //
-// Both tools run without a window. --check needs no display at all; --render
+// Both modes run without a window. --check needs no display at all; --render
 // draws with the editor's own board view on the dummy driver, so the picture
 // is exactly what the window shows, and writes it as a PNG.
 #include <cerrno>
@@ -11,32 +11,32 @@
 #include "app/app.h"
 #include "render/render.h"
 
-/*==== Globals: set by the command line, read once by RunTool ====*/
+/*==== Globals: set by the command line, read once by RunCliMode ====*/
 
-int ToolMode = TOOL_NONE;
-int ToolSeen = 0;
-char ToolFile[TOOL_PATH_SIZE] = "";
-char ToolOut[TOOL_PATH_SIZE] = "";
-int ToolLevel = -1;
-int ToolShades = -1;
+int CliMode = CLI_NONE;
+int CliSeen = 0;
+char CliFile[CLI_PATH_SIZE] = "";
+char CliOut[CLI_PATH_SIZE] = "";
+int CliLevel = -1;
+int CliShades = -1;
 
 // -o, --level and --shades were given: they only go with --render.
 static int RenderOptionsSeen = 0;
 
-// Back to "no tool option given", for a process that parses more than once.
-void ResetToolOptions()
+// Back to "no mode option given", for a process that parses more than once.
+void ResetCliOptions()
 {
-    ToolMode = TOOL_NONE;
-    ToolSeen = 0;
-    ToolFile[0] = '\0';
-    ToolOut[0] = '\0';
-    ToolLevel = -1;
-    ToolShades = -1;
+    CliMode = CLI_NONE;
+    CliSeen = 0;
+    CliFile[0] = '\0';
+    CliOut[0] = '\0';
+    CliLevel = -1;
+    CliShades = -1;
     RenderOptionsSeen = 0;
 }
 
-// The tools' lines, aligned with the six the editor prints before them.
-void PrintToolHelp()
+// The modes' lines, aligned with the six the editor prints before them.
+void PrintCliHelp()
 {
     printf("   --check <file>      Report what the level reader skips, cuts or changes\n");
     printf("   --render <file>     Draw levels of <file> into a PNG picture, no window:\n");
@@ -75,36 +75,36 @@ static int ParseLevelNumber(const char *text)
     return len == 1 ? chartoint(text[0]) : chartoint(text[0]) * 10 + chartoint(text[1]);
 }
 
-// One tool option and its value; see app.h for what it returns.
-int ParseToolOption(int argc, char **argv, int *i)
+// One mode option and its value; see app.h for what it returns.
+int ParseCliOption(int argc, char **argv, int *i)
 {
     const char *arg = argv[*i];
-    char value[TOOL_PATH_SIZE];
-    int mode = strcmp(arg, "--check") == 0    ? TOOL_CHECK
-               : strcmp(arg, "--render") == 0 ? TOOL_RENDER
+    char value[CLI_PATH_SIZE];
+    int mode = strcmp(arg, "--check") == 0    ? CLI_CHECK
+               : strcmp(arg, "--render") == 0 ? CLI_RENDER
                                               : 0;
     if (mode)
     {
-        if (ToolMode != TOOL_NONE && ToolMode != mode)
+        if (CliMode != CLI_NONE && CliMode != mode)
         {
             fprintf(stderr, "%s: --check and --render do not go together\n", argv[0]);
             return -1;
         }
-        ToolMode = mode;
-        ToolSeen = 1;
-        return TakeValue(argc, argv, i, ToolFile, sizeof ToolFile, "a level file name") ? 1 : -1;
+        CliMode = mode;
+        CliSeen = 1;
+        return TakeValue(argc, argv, i, CliFile, sizeof CliFile, "a level file name") ? 1 : -1;
     }
     if (strcmp(arg, "-o") == 0)
     {
-        ToolSeen = 1;
+        CliSeen = 1;
         RenderOptionsSeen = 1;
-        return TakeValue(argc, argv, i, ToolOut, sizeof ToolOut, "a file name") ? 1 : -1;
+        return TakeValue(argc, argv, i, CliOut, sizeof CliOut, "a file name") ? 1 : -1;
     }
     if (strcmp(arg, "--level") == 0)
     {
-        ToolSeen = 1;
+        CliSeen = 1;
         RenderOptionsSeen = 1;
-        if (*i + 1 >= argc || (ToolLevel = ParseLevelNumber(argv[*i + 1])) < 0)
+        if (*i + 1 >= argc || (CliLevel = ParseLevelNumber(argv[*i + 1])) < 0)
         {
             fprintf(stderr, "%s: --level needs a level number from 0 to 99\n", argv[0]);
             return -1;
@@ -114,16 +114,16 @@ int ParseToolOption(int argc, char **argv, int *i)
     }
     if (strcmp(arg, "--shades") == 0)
     {
-        ToolSeen = 1;
+        CliSeen = 1;
         RenderOptionsSeen = 1;
         if (*i + 1 < argc && CopyText(value, sizeof value, argv[*i + 1]))
         {
-            ToolShades = strcmp(value, "none") == 0          ? 0
-                         : strcmp(value, "transparent") == 0 ? 128
-                         : strcmp(value, "solid") == 0       ? 255
-                                                             : -1;
+            CliShades = strcmp(value, "none") == 0          ? 0
+                        : strcmp(value, "transparent") == 0 ? 128
+                        : strcmp(value, "solid") == 0       ? 255
+                                                            : -1;
         }
-        if (ToolShades < 0)
+        if (CliShades < 0)
         {
             fprintf(stderr, "%s: --shades takes none, transparent or solid\n", argv[0]);
             return -1;
@@ -142,8 +142,8 @@ static int Anchor(char *path, size_t size, const char *program)
     {
         return 1;
     }
-    char cwd[TOOL_PATH_SIZE];
-    char joined[TOOL_PATH_SIZE];
+    char cwd[CLI_PATH_SIZE];
+    char joined[CLI_PATH_SIZE];
     if (!getcwd(cwd, sizeof cwd) || !FormatText(joined, sizeof joined, "%s/%s", cwd, path) ||
         !CopyText(path, size, joined))
     {
@@ -164,22 +164,22 @@ static int SameFile(const char *a, const char *b)
 // The headless start-up of --render, then the picture. Returns the exit status.
 static int RunRender(const char *program)
 {
-    char levels[TOOL_PATH_SIZE];
-    char out[TOOL_PATH_SIZE];
-    CopyText(levels, sizeof levels, ToolFile);
-    CopyText(out, sizeof out, ToolOut);
+    char levels[CLI_PATH_SIZE];
+    char out[CLI_PATH_SIZE];
+    CopyText(levels, sizeof levels, CliFile);
+    CopyText(out, sizeof out, CliOut);
     if (!Anchor(levels, sizeof levels, program) || !Anchor(out, sizeof out, program))
     {
         return 1;
     }
     if (SameFile(levels, out))
     {
-        fprintf(stderr, "%s: -o %s is the level file itself\n", program, ToolOut);
+        fprintf(stderr, "%s: -o %s is the level file itself\n", program, CliOut);
         return 2;
     }
-    if (ToolShades >= 0)
+    if (CliShades >= 0)
     {
-        Shades = (Uint8)ToolShades;
+        Shades = (Uint8)CliShades;
     }
     // Only the command line's scale enlarges a picture; the drawing itself
     // is always the 400x400 board.
@@ -199,12 +199,12 @@ static int RunRender(const char *program)
     LoadSprites();
     if (!LoadLevels(levels))
     {
-        fprintf(stderr, "%s: cannot read %s%s: %s\n", program, ToolFile,
+        fprintf(stderr, "%s: cannot read %s%s: %s\n", program, CliFile,
                 LoadCut ? " to its end" : "", OpenFailureText(LoadError));
         return 1;
     }
     CreateShadeLayer();
-    int done = ToolLevel >= 0 ? ExportLevel(ToolLevel, out) : ExportSheet(out);
+    int done = CliLevel >= 0 ? ExportLevel(CliLevel, out) : ExportSheet(out);
     if (!done)
     {
         fprintf(stderr, "%s: %s\n", program, ExportError);
@@ -214,23 +214,23 @@ static int RunRender(const char *program)
 }
 
 // The options must fit together before anything is read or drawn.
-int RunTool(const char *program)
+int RunCliMode(const char *program)
 {
-    if (ToolMode == TOOL_NONE || (ToolMode == TOOL_CHECK && RenderOptionsSeen))
+    if (CliMode == CLI_NONE || (CliMode == CLI_CHECK && RenderOptionsSeen))
     {
         fprintf(stderr, "%s: -o, --level and --shades go with --render <file>\n", program);
         return 2;
     }
-    if (ToolMode == TOOL_CHECK)
+    if (CliMode == CLI_CHECK)
     {
-        return RunCheck(ToolFile);
+        return RunCheck(CliFile);
     }
-    if (CommandScale == SCALE_AUTO || (CommandScale > 1 && ToolLevel < 0))
+    if (CommandScale == SCALE_AUTO || (CommandScale > 1 && CliLevel < 0))
     {
         fprintf(stderr, "%s: --render takes --scale 1 to %d, with --level\n", program, MAX_SCALE);
         return 2;
     }
-    if (ToolOut[0] == '\0')
+    if (CliOut[0] == '\0')
     {
         fprintf(stderr, "%s: --render needs -o <out.png>\n", program);
         return 2;

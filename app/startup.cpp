@@ -137,7 +137,7 @@ static void PrintHelp(const char *program)
     printf("   -h, --help          Display this help screen\n");
     printf("   --version           Display version no.\n");
     printf("   --scale <n|auto>    Enlarge the window n times (1 to 4), or to fit the desktop\n");
-    PrintToolHelp();
+    PrintCliHelp();
 }
 
 // The level file named with -l. The editor reads it after entering its
@@ -166,13 +166,13 @@ int ParseCommandLine(int argc, char **argv, int *status)
     for (int i = 1; i < argc; i++)
     {
         const char *arg = argv[i];
-        int tool = ParseToolOption(argc, argv, &i);
-        if (tool < 0)
+        int mode = ParseCliOption(argc, argv, &i);
+        if (mode < 0)
         {
             *status = 2;
             return 0;
         }
-        if (tool > 0)
+        if (mode > 0)
         {
             continue;
         }
@@ -225,8 +225,7 @@ int ParseCommandLine(int argc, char **argv, int *status)
     }
     if (nameTooLong)
     {
-        fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0],
-                LFILE_SIZE - 1);
+        fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0], LFILE_SIZE - 1);
         *status = 2;
         return 0;
     }
@@ -272,9 +271,9 @@ int RunEditor(int argc, char **argv)
     {
         return status;
     }
-    if (ToolSeen)
+    if (CliSeen)
     {
-        return RunTool(argv[0]);
+        return RunCliMode(argv[0]);
     }
     int video = StartVideo();
     if (video == 0)
@@ -284,8 +283,9 @@ int RunEditor(int argc, char **argv)
     }
     if (video < 0)
     {
-        fprintf(stderr, "%s needs a graphical display (no X display found); "
-                        "run it under X, or headless with xvfb-run\n",
+        fprintf(stderr,
+                "%s needs a graphical display (no X display found); "
+                "run it under X, or headless with xvfb-run\n",
                 EDITOR_NAME);
         return 1;
     }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Processor use of the idle editor: the real binary in a real X window
-# (Xvfb), 20 s in each of four states: the editing loop, an open text entry,
-# the message editor and the background chooser. The dialogs are opened by
+# (Xvfb), 20 s in each of five states: the editing loop, an open text entry,
+# the message editor, the background chooser, and a stamp held with its
+# preview under the resting pointer. The dialogs are opened by
 # clicking their command bar items with xdotool, and a pixel of a
 # screenshot confirms each one is on screen before its measurement.
 #
@@ -135,3 +136,19 @@ key Escape
 click 135 405 # BgImg|
 measure "Idle CPU: background chooser open" 195 195 "32,32,32"
 key Return
+
+# A right drag from cell (1, 1) to (3, 2) captures a stamp; resting on cell
+# (10, 10), its preview's white outline starts at that cell's corner.
+xdotool mousemove --window "$win" 30 30
+sleep 0.1
+xdotool mousedown 3
+sleep 0.08
+xdotool mousemove --window "$win" 50 50
+sleep 0.1
+xdotool mousemove --window "$win" 70 50
+sleep 0.1
+xdotool mouseup 3
+sleep 0.3
+xdotool mousemove --window "$win" 205 205
+sleep 0.5
+measure "Idle CPU: stamp held, pointer on the board" 200 200 "255,255,255"

@@ -98,12 +98,14 @@ static void BM_WriteLevels(benchmark::State &state)
     FILE *f = fmemopen(memory.data(), memory.size(), "w");
     RunPaired(
         state,
-        [&] {
+        [&]
+        {
             rewind(f);
             WriteLevels(f);
             fflush(f);
         },
-        [&] {
+        [&]
+        {
             rewind(f);
             fwrite(bytes, 1, size, f);
             fflush(f);

@@ -126,8 +126,8 @@ void FillDenseSet()
         }
         for (int m = 0; m < MSG_COUNT; m++)
         {
-            FormatText(rec->Msg[m], sizeof rec->Msg[m], "Message %d of level %d: mind the crates", m,
-                       i);
+            FormatText(rec->Msg[m], sizeof rec->Msg[m], "Message %d of level %d: mind the crates",
+                       m, i);
         }
         for (int x = 0; x < BOARD_W; x++)
         {

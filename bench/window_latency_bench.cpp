@@ -10,6 +10,11 @@
 // that showed it, stops the clock. Two figures: from the filter to the end
 // of the pass, as on the dummy display, and from the send to the end of
 // the pass, which adds the server and the wake-up of the wait.
+//
+// The same driver moves the pointer from cell to cell over the board while
+// a stamp is the brush: the clock starts at the pump that hands the motion
+// to the filter and stops at the pump after the pass that drew the preview
+// at its new place.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 #include <SDL_syswm.h>
@@ -35,11 +40,19 @@ enum SendState
     FINISHED
 };
 
+enum WindowInput
+{
+    KEY_IN_ENTRY,
+    CLICK_ON_CELL,
+    MOVE_OVER_BOARD // with a stamp held
+};
+
 struct WindowRun
 {
     std::atomic<int> State;
     std::atomic<double> SentAt;
-    int Click; // 1: a click on a board cell; 0: a key in a text entry
+    std::atomic<int> TargetX, TargetY; // the cell a motion goes to
+    int Click; // a WindowInput
     int Sample;
     int Pending; // the press reached the filter; the pass has not ended
     int Looks;
@@ -71,7 +84,17 @@ static void SendLoop()
             usleep((useconds_t)(2000 + rand_r(&seed) % 20000)); // arrives at a random moment
             XEvent e;
             memset(&e, 0, sizeof e);
-            if (W.Click)
+            if (W.Click == MOVE_OVER_BOARD)
+            {
+                e.type = MotionNotify;
+                e.xmotion.window = W.Board;
+                W.TargetX = k % BOARD_W;
+                W.TargetY = (k / BOARD_W) % BOARD_H;
+                e.xmotion.x = 20 * W.TargetX + 10;
+                e.xmotion.y = 20 * W.TargetY + 10;
+                XSendEvent(d, W.Board, False, PointerMotionMask, &e);
+            }
+            else if (W.Click)
             {
                 e.type = MotionNotify;
                 e.xmotion.window = W.Board;
@@ -100,6 +123,12 @@ static void SendLoop()
         {
             XEvent e;
             memset(&e, 0, sizeof e);
+            if (W.Click == MOVE_OVER_BOARD)
+            {
+                k++;
+                W.State = WANT_PRESS;
+                continue; // a motion has nothing to release
+            }
             if (W.Click)
             {
                 e.type = ButtonRelease;
@@ -180,8 +209,17 @@ static void OnWindowPump()
         W.State = W.Sample == WINDOW_SAMPLES + WINDOW_WARMUP ? FINISHED : WANT_RELEASE;
         return;
     }
+    if (W.Click == MOVE_OVER_BOARD && !StampHeld())
+    {
+        // The editing loop starts with the single-cell brush: the stamp is
+        // captured once it runs, 6 x 4 cells of the dense level.
+        CaptureStamp(2, 2, 7, 5);
+    }
     // This pump handed the press to the filter when its mark is on the state.
-    if (W.State == SENT && (W.Click ? MB != 0 : UC != 0))
+    int arrived = W.Click == MOVE_OVER_BOARD
+                      ? MX / 20 == W.TargetX && MY / 20 == W.TargetY
+                      : (W.Click ? MB != 0 : UC != 0);
+    if (W.State == SENT && arrived)
     {
         W.FilterAt = now;
         W.Pending = 1;
@@ -198,6 +236,7 @@ static int StartWindowRun(int click)
     }
     W.State = WANT_PRESS;
     W.SentAt = 0;
+    W.TargetX = W.TargetY = -1;
     W.Click = click;
     W.Sample = W.Pending = W.Looks = 0;
     W.Board = info.info.x11.window;
@@ -300,3 +339,32 @@ static void BM_WindowLatency_TextKey(benchmark::State &state)
     EndWindowRun(state, "Latency: key in a text entry, real X window");
 }
 BENCHMARK(BM_WindowLatency_TextKey)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+static void BM_WindowLatency_StampPreview(benchmark::State &state)
+{
+    if (!NeedWindow(state))
+    {
+        return;
+    }
+    for (auto _ : state)
+    {
+        OpenEditorScreen(DenseFile());
+        SelectDensePaint();
+        if (!StartWindowRun(MOVE_OVER_BOARD))
+        {
+            state.SkipWithError("no X window");
+            return;
+        }
+        std::thread sender(SendLoop);
+        Edit();
+        W.State = FINISHED;
+        sender.join();
+        if (!StampHeld())
+        {
+            state.SkipWithError("no stamp was held: nothing measured the preview");
+            return;
+        }
+    }
+    EndWindowRun(state, "Latency: pointer motion to the stamp's preview, real X window");
+}
+BENCHMARK(BM_WindowLatency_StampPreview)->Iterations(1)->Unit(benchmark::kMillisecond);

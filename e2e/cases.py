@@ -578,6 +578,89 @@ def save_failure_and_cancel(t):
     ed.wait_for("Aborted...", L.status(t, "Aborted..."))
 
 
+def question(t, q):
+    """A yes-or-no question in the prompt box, without an entry field."""
+    return s.all_of(s.box(0, 160, 399, 249, L.PROMPT_BOX, what="question box"),
+                    s.text(t.font, 1, 151, q, L.WHITE, L.PROMPT_BOX, what="question %r" % q))
+
+
+@case
+def saving_over_a_file_not_ours_asks(t):
+    """Save| with the name of an existing file other than the one read asks
+    "Replace FILE? (y/n)"; n writes nothing, says "Aborted..." and offers the
+    old name again. A save over the file read, after it changed on disk,
+    asks "File changed on disk. Overwrite? (y/n)"; y saves."""
+    ed = start_ours(t)
+    paint_one_cell(t, ed)
+    wall_path = os.path.join(ed.data, "img", "wall.bmp")
+    with open(wall_path, "rb") as f:
+        wall = f.read()
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "three.lvl", "img/wall.bmp", 255)
+    ed.wait_for("the replace question", question(t, "Replace img/wall.bmp? (y/n)"))
+    ed.key("n")
+    ed.wait_for("Aborted...", L.status(t, "Aborted..."))
+    with open(wall_path, "rb") as f:
+        expect(f.read() == wall, "img/wall.bmp changed after n")
+
+    # Another program touches the file the editor read.
+    ours = os.path.join(ed.data, "three.lvl")
+    with open(ours, "ab") as f:
+        f.write(b"# touched by another program\n")
+    run_command(ed, SAVE)
+    ed.wait_for("the old name offered", L.prompt(t, "Enter filename:", "three.lvl", 255))
+    ed.key("Return")
+    ed.wait_for("the changed-on-disk question",
+                question(t, "File changed on disk. Overwrite? (y/n)"))
+    ed.key("y")
+    ed.wait_for("Saved...", L.status(t, "Saved..."))
+    with open(ours, "rb") as f:
+        saved = levels.parse(f.read())
+    expect(len(saved) == 3, "saved %d levels, not 3" % len(saved))
+    expect(saved[0]["cells"].get((10, 10), "")[:2] == "XX", "the painted wall was not saved")
+    # Saved just now: the next save over it asks nothing.
+    board = ed.screenshot("board before the last save")
+    run_command(ed, SAVE)
+    ed.wait_for("the name again", L.prompt(t, "Enter filename:", "three.lvl", 255))
+    ed.key("Return")
+    ed.wait_for("saved with no question", s.all_of(L.no_prompt(board),
+                                                   L.status(t, "Saved...")))
+    ed.key("q")
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d after q with everything saved" % status)
+
+
+@case
+def a_read_error_is_shown_and_guards_the_file(t):
+    """A read error partway through the level file (injected) is no end of
+    the file: one line on standard error, "Read error!" in red, the set
+    counts as unsaved, and a save over the file asks first."""
+    if not t.failread:
+        raise CheckFailed("the read-error shim was not given (--failread)")
+    shipped = os.path.join(t.data_dir, "tavrik.lvl")
+    ed = Editor(t, ["-l", "cut.lvl"], {"cut.lvl": open(shipped, "rb").read()},
+                env={"LD_PRELOAD": t.failread, "FAILREAD_FILE": "cut.lvl",
+                     "FAILREAD_LINES": "80"})
+    ed.wait_for("the red status", L.status(t, "Read error!", red=True))
+    said = ed.output()
+    expect(said == "cut.lvl: cannot be read to its end: Input/output error; "
+                   "the levels after it are missing\n", "standard error: %r" % said)
+    run_command(ed, SAVE)
+    ed.wait_for("file name prompt", L.prompt(t, "Enter filename:", "cut.lvl", 255))
+    ed.key("Return")
+    ed.wait_for("the not-read-whole question",
+                question(t, "File was not read whole. Overwrite? (y/n)"))
+    ed.key("n")
+    ed.wait_for("Aborted...", L.status(t, "Aborted..."))
+    with open(os.path.join(ed.data, "cut.lvl"), "rb") as f:
+        expect(f.read() == open(shipped, "rb").read(), "the file changed after n")
+    ed.key("q")
+    ed.wait_for("the quit question", quit_prompt(t))
+    ed.key("y")
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d after y" % status)
+
+
 # ---- the unsaved-changes guard ----
 
 @case

@@ -91,9 +91,11 @@ class XServer:
 class Tools:
     """What every case needs: the server, the binaries and the folders."""
 
-    def __init__(self, xserver, ostrel, closewin, data_dir, fixtures, font, workdir):
+    def __init__(self, xserver, ostrel, closewin, data_dir, fixtures, font, workdir,
+                 failread=None):
         self.x = xserver
         self.ostrel = ostrel
+        self.failread = failread  # the read-error shim for LD_PRELOAD, if built
         self.closewin = closewin
         self.data_dir = data_dir
         self.fixtures = fixtures
@@ -139,9 +141,10 @@ class Editor:
     Keeps the screenshots it took, labelled, so that a failing case can
     leave them behind."""
 
-    def __init__(self, tools, args=(), files=None):
+    def __init__(self, tools, args=(), files=None, env=None):
         """Starts the editor with the arguments in a new data copy; files maps
-        names inside the data copy to the fixtures (or texts) put there first."""
+        names inside the data copy to the fixtures (or texts) put there first;
+        env adds variables to the editor's environment."""
         self.tools = tools
         self.x = tools.x
         self.data, self.home = tools.new_dirs()
@@ -152,8 +155,10 @@ class Editor:
                     f.write(source)
             else:
                 shutil.copyfile(os.path.join(tools.fixtures, source), target)
+        extra = env or {}
         env = self.x.env()
         env["HOME"] = self.home
+        env.update(extra)
         self.park_pointer()
         self.out = open(os.path.join(os.path.dirname(self.data), "editor.out"), "w+")
         self.proc = subprocess.Popen(wrapper() + [tools.ostrel] + list(args), cwd=self.data,

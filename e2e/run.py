@@ -42,6 +42,8 @@ def parse_args():
     p.add_argument("--font", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--readme-shot", default=None)
+    p.add_argument("--failread", default=None,
+                   help="the shim that injects read errors (LD_PRELOAD)")
     p.add_argument("--keep-shots", action="store_true",
                    help="keep the screenshots of passing cases too")
     # Through ctest the words come from OSTREL_E2E_ONLY (blank-separated).
@@ -81,7 +83,8 @@ def main():
     xserver = harness.XServer(workdir)
     tools = harness.Tools(xserver, os.path.abspath(args.ostrel), os.path.abspath(args.closewin),
                           os.path.abspath(args.data), os.path.abspath(args.fixtures),
-                          font, workdir)
+                          font, workdir,
+                          os.path.abspath(args.failread) if args.failread else None)
     tools.readme_shot = args.readme_shot
     tools.out = args.out
     passed = failed = 0

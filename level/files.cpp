@@ -296,8 +296,8 @@ static int RenameRefused(int err)
     return err == EACCES || err == EPERM || err == EBUSY || err == EXDEV;
 }
 
-static int WriteByRename(const char *target, const struct stat *old, int existed,
-                         const char *data, size_t size)
+static int WriteByRename(const char *target, const struct stat *old, int existed, const char *data,
+                         size_t size)
 {
     char temp[PATH_MAX];
     if (!TempName(target, temp, sizeof temp))

@@ -43,9 +43,9 @@ static_assert(sizeof(LvlRec) <= 65535, "offsets of a record fit 16 bits");
 int Unsaved = 0;
 static LevelHistory History[LEVEL_COUNT];
 static uint32_t NextId = 1;
-static int Untracked = 0;      // a change the history cannot take back
-static int ChangeLevel = -1;   // the level of the open change, -1 for none
-static LvlRec ChangeBefore;    // that record as it was at BeginChange
+static int Untracked = 0;    // a change the history cannot take back
+static int ChangeLevel = -1; // the level of the open change, -1 for none
+static LvlRec ChangeBefore;  // that record as it was at BeginChange
 
 static HistoryStep *StepAt(LevelHistory *h, int i)
 {

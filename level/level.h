@@ -25,13 +25,13 @@ int CopyTextN(char *dst, size_t size, const char *src, size_t n);
 
 // vsnprintf into dst of size bytes, always terminated.
 // Returns 1 when the whole result fit, 0 when it was cut or formatting failed.
-int FormatText(char *dst, size_t size, const char *fmt, ...)
-    __attribute__((format(printf, 3, 4)));
+int FormatText(char *dst, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 
 // The unbounded calls are refused: every copy states its destination size.
 extern "C" char *strcpy(char *, const char *) noexcept __attribute__((deprecated("use CopyText")));
 extern "C" char *strcat(char *, const char *) noexcept __attribute__((deprecated("use CopyText")));
-extern "C" int sprintf(char *, const char *, ...) noexcept __attribute__((deprecated("use FormatText")));
+extern "C" int sprintf(char *, const char *, ...) noexcept
+    __attribute__((deprecated("use FormatText")));
 
 /*==== levelset.cpp: the level record and the level set ====*/
 
@@ -69,10 +69,10 @@ struct LvlRec
     char Name[NAME_SIZE];
     char Background[BACKGROUND_SIZE];
     char Password[PASSWORD_SIZE];
-    int32_t Deadline;        // seconds; 0 means no time limit
-    SDL_Surface *BgSurf;     // composed background, made at first activation
+    int32_t Deadline;    // seconds; 0 means no time limit
+    SDL_Surface *BgSurf; // composed background, made at first activation
     char Msg[MSG_COUNT][MSG_SIZE];
-    uint8_t Defined;         // 1 once a file marker opened it or it was activated
+    uint8_t Defined; // 1 once a file marker opened it or it was activated
 };
 static_assert(std::is_trivially_copyable_v<LvlRec>, "level records are plain data");
 
@@ -121,10 +121,10 @@ extern void (*ReadReport)(int line, const char *message);
 // from 1, 0 where the file gave none.
 struct LvlSource
 {
-    int Marker;          // the level-begin marker
-    int Rows[BOARD_H];   // each accepted matrix row; 0 for rows the level lacks
-    int Msg[MSG_COUNT];  // the last line of each message
-    int Background;      // the last background line
+    int Marker;         // the level-begin marker
+    int Rows[BOARD_H];  // each accepted matrix row; 0 for rows the level lacks
+    int Msg[MSG_COUNT]; // the last line of each message
+    int Background;     // the last background line
 };
 
 extern LvlSource LvlLines[LEVEL_COUNT]; // filled by every LoadLevels, for the checker
@@ -207,9 +207,9 @@ struct FileStamp
 // The file the level set belongs to: the one read at start, or saved to last.
 struct OwnFileRec
 {
-    char Path[4096];  // links followed, folder absolute
-    FileStamp Stamp;  // the file as it was read or saved
-    uint8_t Whole;    // 0 when it could not be opened or read to its end
+    char Path[4096]; // links followed, folder absolute
+    FileStamp Stamp; // the file as it was read or saved
+    uint8_t Whole;   // 0 when it could not be opened or read to its end
 };
 static_assert(std::is_trivially_copyable_v<OwnFileRec>, "plain data");
 

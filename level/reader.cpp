@@ -81,10 +81,10 @@ static void Report(int line, const char *fmt, ...)
 // What reading one piece found beyond its text.
 struct PieceInfo
 {
-    int Ended;    // 1 when the piece ended with its line feed
-    int Nul;      // 1 when a NUL byte hid the rest of the piece
-    int High;     // bytes 128..255 trimmed from its end
-    int Controls; // control characters trimmed, line feed and carriage return aside
+    int Ended;     // 1 when the piece ended with its line feed
+    int Nul;       // 1 when a NUL byte hid the rest of the piece
+    int High;      // bytes 128..255 trimmed from its end
+    int Controls;  // control characters trimmed, line feed and carriage return aside
     size_t Length; // length of the trimmed text
 };
 

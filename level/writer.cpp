@@ -116,8 +116,8 @@ static int WriteRecord(FILE *f, const LvlRec *rec)
         *p++ = '\n';
         fwrite(row, 1, (size_t)(p - row), f);
     }
-    static const char *const MESSAGE_KEYS[MSG_COUNT] = {"0=", "1=", "2=", "3=", "4=",
-                                                        "5=", "6=", "7=", "8=", "9="};
+    static const char *const MESSAGE_KEYS[MSG_COUNT] = {
+        "0=", "1=", "2=", "3=", "4=", "5=", "6=", "7=", "8=", "9="};
     for (int m = 0; m < MSG_COUNT; m++)
     {
         if (rec->Msg[m][0])

@@ -36,8 +36,8 @@ void VIDEO_INIT()
     BPP = info ? info->vfmt->BitsPerPixel : 0;
     // A palettised display loses the colour keys and alpha of the artwork.
     int depth = BPP < MIN_TRUE_COLOUR_BPP ? 32 : BPP;
-    Uint32 flags = FULLSCR ? (SDL_FULLSCREEN | SDL_SRCALPHA)
-                           : (SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
+    Uint32 flags =
+        FULLSCR ? (SDL_FULLSCREEN | SDL_SRCALPHA) : (SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
     ResolveScale();
     SDL_Surface *window = SDL_SetVideoMode(WIDTH * Scale, HEIGHT * Scale, depth, flags);
     if (!window)
@@ -87,9 +87,9 @@ int sgn(int v)
 // The library's drivers that draw a real picture, in the library's own
 // order of trying. The text-art drivers (aalib, caca) and dummy are left
 // out; names this build of the library lacks simply fail to start.
-static const char *const PICTURE_DRIVERS[] = {"x11",      "dga",  "nanox", "qtopia",
-                                              "wscons",   "fbcon", "directfb", "ps2gs",
-                                              "ps3",      "ggi",  "svgalib"};
+static const char *const PICTURE_DRIVERS[] = {"x11",    "dga",   "nanox",    "qtopia",
+                                              "wscons", "fbcon", "directfb", "ps2gs",
+                                              "ps3",    "ggi",   "svgalib"};
 
 // Left to itself, without a display the library falls back to a text-art
 // driver, which writes its control codes to the terminal (blanking its

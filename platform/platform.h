@@ -12,17 +12,17 @@ constexpr const char *EDITOR_VERSION = "1.2";
 constexpr int PATH_SIZE = 255; // GAME_HOME and ConfFName: 254 characters and the terminator
 constexpr int LFILE_SIZE = 256;
 
-extern const char *SHARE_DIR;     // the data directory; the editor runs inside it
-extern char GAME_HOME[PATH_SIZE]; // $HOME/.tavrik; empty when HOME is unset or too long
-extern char ConfFName[PATH_SIZE]; // the per-user settings file
+extern const char *SHARE_DIR;          // the data directory; the editor runs inside it
+extern char GAME_HOME[PATH_SIZE];      // $HOME/.tavrik; empty when HOME is unset or too long
+extern char ConfFName[PATH_SIZE];      // the per-user settings file
 extern char EditorConfName[PATH_SIZE]; // the editor's own settings, $HOME/.tavrik/ostrel.cfg
-extern char LFile[LFILE_SIZE];    // the level file read at start and offered when saving
-extern Uint8 FULLSCR;             // non-zero: full-screen
-extern Uint8 Shades;              // alpha of the shade layer: 0 none, 128, 255 solid
-extern Uint8 BPP;                 // depth of the display and of our own surfaces
-extern int WIDTH, HEIGHT;         // size of the picture the editor draws (the window at scale 1)
-extern SDL_Surface *screen;       // the picture every screen draws into (see present.cpp)
-extern SDL_Surface *Sh;           // the shade layer, 400x400, or null
+extern char LFile[LFILE_SIZE];         // the level file read at start and offered when saving
+extern Uint8 FULLSCR;                  // non-zero: full-screen
+extern Uint8 Shades;                   // alpha of the shade layer: 0 none, 128, 255 solid
+extern Uint8 BPP;                      // depth of the display and of our own surfaces
+extern int WIDTH, HEIGHT;   // size of the picture the editor draws (the window at scale 1)
+extern SDL_Surface *screen; // the picture every screen draws into (see present.cpp)
+extern SDL_Surface *Sh;     // the shade layer, 400x400, or null
 
 // Starts the library's video. A driver that SDL_VIDEODRIVER names is used
 // as asked, text-art drivers too; without it only drivers that draw a real
@@ -57,9 +57,9 @@ constexpr int PICTURE_H = 410;
 constexpr int MAX_SCALE = 4;
 constexpr int SCALE_AUTO = 0; // Scale before start-up resolves "auto"
 
-extern int Scale;            // window pixels per picture pixel, 1..4 (SCALE_AUTO until resolved)
-extern SDL_Surface *WindowSurface;  // the window surface; equals screen at scale 1
-extern int PictureX, PictureY; // where the enlarged picture's top-left lies in the window
+extern int Scale; // window pixels per picture pixel, 1..4 (SCALE_AUTO until resolved)
+extern SDL_Surface *WindowSurface; // the window surface; equals screen at scale 1
+extern int PictureX, PictureY;     // where the enlarged picture's top-left lies in the window
 
 // "1".."4" give that scale, "auto" SCALE_AUTO; anything else -1.
 int ParseScale(const char *text);
@@ -105,22 +105,22 @@ SDL_Surface *LoadImageRW(SDL_RWops *rw, const char *ext);
 
 /*==== input.cpp: the event filter and the input state; wait.cpp: the wait ====*/
 
-extern Uint8 Quit;   // 0 none, 1 Escape held (cancel), 2 end the program
-extern Uint8 Fire;   // Return or right Alt held (confirm)
+extern Uint8 Quit; // 0 none, 1 Escape held (cancel), 2 end the program
+extern Uint8 Fire; // Return or right Alt held (confirm)
 extern Uint8 Up, Down, Left, Right;
-extern Uint8 Alt;    // left Alt held
-extern Uint8 Ctrl;   // left Ctrl held
-extern Uint8 Shift;  // left Shift held
-extern Uint16 UC;    // character of the last key press, 0 for none
-extern Uint16 LastKey; // key symbol of the last press; cleared with UC by its readers
-extern int MB;       // button held: 0 none, 1 left, 2 right
-extern int MBlock;   // 1 when the current press has been consumed
-extern int MX, MY;   // pointer position, from motion events only
-extern SDL_Event event;           // the record every poll fills; never read
-extern Uint32 InputSeen;          // count of input events the filter has taken
-extern Uint32 CloseRequests;      // count of window close requests
-extern Uint32 QuitRequests;       // count of close requests, left Ctrl+c and left Alt+F4
-extern Uint8 TypingText;          // 1 while a text entry is open: q types a letter
+extern Uint8 Alt;            // left Alt held
+extern Uint8 Ctrl;           // left Ctrl held
+extern Uint8 Shift;          // left Shift held
+extern Uint16 UC;            // character of the last key press, 0 for none
+extern Uint16 LastKey;       // key symbol of the last press; cleared with UC by its readers
+extern int MB;               // button held: 0 none, 1 left, 2 right
+extern int MBlock;           // 1 when the current press has been consumed
+extern int MX, MY;           // pointer position, from motion events only
+extern SDL_Event event;      // the record every poll fills; never read
+extern Uint32 InputSeen;     // count of input events the filter has taken
+extern Uint32 CloseRequests; // count of window close requests
+extern Uint32 QuitRequests;  // count of close requests, left Ctrl+c and left Alt+F4
+extern Uint8 TypingText;     // 1 while a text entry is open: q types a letter
 
 // The event filter: turns events into the input globals. Returns 0 to drop
 // an event it used, 1 to let the library queue it.

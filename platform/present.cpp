@@ -212,7 +212,8 @@ void PresentRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     }
     int wx = PictureX + x0 * Scale, wy = PictureY + y0 * Scale;
     EnlargeRect(Picture, x0, y0, x1 - x0, y1 - y0, Scale, WindowSurface, wx, wy);
-    (SDL_UpdateRect)(WindowSurface, wx, wy, (Uint32)((x1 - x0) * Scale), (Uint32)((y1 - y0) * Scale));
+    (SDL_UpdateRect)(WindowSurface, wx, wy, (Uint32)((x1 - x0) * Scale),
+                     (Uint32)((y1 - y0) * Scale));
 }
 
 // Rounds towards minus infinity, so the margin left of or above the

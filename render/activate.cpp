@@ -81,8 +81,8 @@ static int JpegSize(FILE *f, unsigned long *w, unsigned long *h)
         }
         unsigned marker = seg[1];
         unsigned long length = Be(seg + 2, 2);
-        int frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 &&
-                    marker != 0xcc;
+        int frame =
+            marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
         if (frame)
         {
             if (fread(seg, 1, 5, f) != 5)
@@ -154,8 +154,8 @@ SDL_Surface *LoadBackgroundImage(const char *name)
         return nullptr;
     }
     unsigned long w = 0, h = 0;
-    if ((DeclaredSize(f, &w, &h) && (w > (unsigned long)BG_IMAGE_MAX ||
-                                     h > (unsigned long)BG_IMAGE_MAX)) ||
+    if ((DeclaredSize(f, &w, &h) &&
+         (w > (unsigned long)BG_IMAGE_MAX || h > (unsigned long)BG_IMAGE_MAX)) ||
         fseek(f, 0, SEEK_SET) != 0)
     {
         fclose(f);

@@ -43,8 +43,7 @@ void LoadSprites();
 void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y);
 
 // Blits the rectangle (sx, sy, w, h) of the image to (dx, dy). Null draws nothing.
-void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int h, int dx,
-            int dy);
+void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int h, int dx, int dy);
 
 /*==== board.cpp: the board view ====*/
 
@@ -97,9 +96,9 @@ void DrawLevel(int level);
 // The contact sheet of all defined levels: half-size boards, ten to a row,
 // each under a label band with its number and name.
 constexpr int SHEET_COLUMNS = 10;
-constexpr int SHEET_BOARD = 200;  // a half-size board is 200x200
-constexpr int SHEET_LABEL = 12;   // the label band above each board
-constexpr int SHEET_GAP = 8;      // around the sheet and between tiles
+constexpr int SHEET_BOARD = 200;                   // a half-size board is 200x200
+constexpr int SHEET_LABEL = 12;                    // the label band above each board
+constexpr int SHEET_GAP = 8;                       // around the sheet and between tiles
 constexpr int SHEET_LABEL_CHARS = SHEET_BOARD / 8; // what fits of the label
 
 constexpr int EXPORT_ERROR_SIZE = 300;

@@ -7,7 +7,7 @@ PACKAGES=(
     build-essential cmake pkg-config
     libsdl1.2-dev libsdl-image1.2-dev libsdl-gfx1.2-dev libpng-dev
     libgtest-dev libbenchmark-dev
-    clang libclang-rt-14-dev valgrind
+    clang libclang-rt-14-dev clang-format valgrind
     xvfb xauth xdotool imagemagick x11-utils libx11-dev python3
     dpkg-dev lintian
 )

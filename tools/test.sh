@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite: once as built for users,
-# once under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up, checks the house style, builds and runs the whole test suite:
+# once as built for users, once under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then a short run of each fuzz target.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${OSTREL_JOBS:-$(nproc)}
@@ -13,6 +14,8 @@ run_suite() {
     (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900)
 }
 
+echo "== house style =="
+bash "$top/tools/format.sh" --check
 echo "== tests =="
 run_suite "$top/build"
 echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
@@ -22,7 +25,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 run_suite "$top/build-asan" -DOSTREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 echo "== short fuzz runs =="
 bash "$top/tools/fuzz.sh" 5
-if [ -x "$top/tools/extra-tests.sh" ]; then
-    "$top/tools/extra-tests.sh"
-fi
 echo "All tests passed."

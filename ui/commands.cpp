@@ -16,7 +16,7 @@
 constexpr int ENTRY_X = 1;
 constexpr int ENTRY_Y = 195;
 
-constexpr int NAME_MAX = 50;
+constexpr int LEVEL_NAME_MAX = 50;
 constexpr int PASSWORD_MAX = 10;
 constexpr int DEADLINE_MAX = 3;
 constexpr int DEADLINE_LIMIT = 999; // the most seconds the board's three digits show
@@ -190,7 +190,7 @@ void RunCommand(int c)
     switch (c)
     {
     case 1:
-        EditLevelText("Enter level name:", rec->Name, NAME_MAX);
+        EditLevelText("Enter level name:", rec->Name, LEVEL_NAME_MAX);
         break;
     case 2:
         EditLevelText("Enter level password:", rec->Password, PASSWORD_MAX);

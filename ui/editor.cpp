@@ -146,6 +146,7 @@ void Edit()
 {
     ResetEditTools();
     ResetStamps();
+    BoardOverlay = DrawStampPreview;
     SetLevel(0);
     DrawGame();
     DrawMenu(&M_Fg);
@@ -227,6 +228,7 @@ void Edit()
             CloseOpenEdits(Selected(&M_Fg), Selected(&M_Bg));
             if (!Unsaved || ConfirmQuit())
             {
+                BoardOverlay = nullptr; // the board is the level alone again
                 return;
             }
         }

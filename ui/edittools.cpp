@@ -12,16 +12,32 @@
 
 /*==== State of the tools: reset when the stroke or the drag ends ====*/
 
-static int StrokeOpen = 0;      // a left-button stroke's change is open
-static int RectActive = 0;      // a rectangle is being dragged
-static int RectX0, RectY0;      // the cell where the drag began
-static int RectX1, RectY1;      // the cell the pointer is over now
-static int PressSpent = 0;      // the held press closed its rectangle early
+static int StrokeOpen = 0; // a left-button stroke's change is open
+static int RectActive = 0; // a rectangle is being dragged
+static int RectX0, RectY0; // the cell where the drag began
+static int RectX1, RectY1; // the cell the pointer is over now
+static int PressSpent = 0; // the held press closed its rectangle early
 
-static int ClampCell(int pixel)
+// A cell index kept on a board of count cells: past an edge, the edge cell.
+static int ClampCell(int cell, int count)
 {
-    int cell = pixel / 20;
-    return cell < 0 ? 0 : (cell > 19 ? 19 : cell);
+    return cell < 0 ? 0 : (cell >= count ? count - 1 : cell);
+}
+
+// The cells between two corners, in order.
+struct CellSpan
+{
+    int Left, Top, Right, Bottom;
+};
+
+static CellSpan SpanOf(int x0, int y0, int x1, int y1)
+{
+    CellSpan span;
+    span.Left = x0 < x1 ? x0 : x1;
+    span.Right = x0 < x1 ? x1 : x0;
+    span.Top = y0 < y1 ? y0 : y1;
+    span.Bottom = y0 < y1 ? y1 : y0;
+    return span;
 }
 
 void ResetEditTools()
@@ -115,16 +131,13 @@ void FillRect(int x0, int y0, int x1, int y1, const MenuItem *fg, const MenuItem
     {
         return;
     }
-    int left = ClampCell(20 * (x0 < x1 ? x0 : x1));
-    int right = ClampCell(20 * (x0 < x1 ? x1 : x0));
-    int top = ClampCell(20 * (y0 < y1 ? y0 : y1));
-    int bottom = ClampCell(20 * (y0 < y1 ? y1 : y0));
     // A stamp repeats from the first corner, its top-left cell there.
-    int originX = ClampCell(20 * x0);
-    int originY = ClampCell(20 * y0);
-    for (int x = left; x <= right; x++)
+    int originX = ClampCell(x0, BOARD_W);
+    int originY = ClampCell(y0, BOARD_H);
+    CellSpan span = SpanOf(originX, originY, ClampCell(x1, BOARD_W), ClampCell(y1, BOARD_H));
+    for (int x = span.Left; x <= span.Right; x++)
     {
-        for (int y = top; y <= bottom; y++)
+        for (int y = span.Top; y <= span.Bottom; y++)
         {
             PaintFilled(x, y, originX, originY, fg, bg);
         }
@@ -201,10 +214,11 @@ void FloodFill(int x, int y, const MenuItem *fg, const MenuItem *bg)
 
 void DrawCellOutline(int x0, int y0, int x1, int y1)
 {
-    int left = 20 * (x0 < x1 ? x0 : x1);
-    int top = 20 * (y0 < y1 ? y0 : y1);
-    int right = 20 * (x0 < x1 ? x1 : x0) + 19;
-    int bottom = 20 * (y0 < y1 ? y1 : y0) + 19;
+    CellSpan span = SpanOf(x0, y0, x1, y1);
+    int left = 20 * span.Left;
+    int top = 20 * span.Top;
+    int right = 20 * span.Right + 19;
+    int bottom = 20 * span.Bottom + 19;
     rectangleRGBA(screen, left, top, right, bottom, 255, 255, 255, 255);
     rectangleRGBA(screen, left + 1, top + 1, right - 1, bottom - 1, 0, 0, 0, 255);
 }
@@ -269,8 +283,8 @@ int OperRectFill(const MenuItem *fg, const MenuItem *bg)
     if (MB == 1)
     {
         // Past the board's edge the rectangle stops at the edge.
-        int x = ClampCell(MX);
-        int y = ClampCell(MY);
+        int x = ClampCell(MX / 20, BOARD_W);
+        int y = ClampCell(MY / 20, BOARD_H);
         if (x != RectX1 || y != RectY1)
         {
             RectX1 = x;

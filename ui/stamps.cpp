@@ -453,9 +453,9 @@ static int DrawPicture()
     return 1;
 }
 
-// DrawGame's overlay: the stamp laid translucently with its anchor on the
-// pointer's cell, cut at the board's edge, and outlined to show its size.
-static void DrawPreview()
+// The stamp laid translucently with its anchor on the pointer's cell, cut
+// at the board's edge, and outlined to show its size.
+void DrawStampPreview()
 {
     int x, y;
     PreviewCell(&x, &y);
@@ -489,7 +489,6 @@ void ResetStamps()
     PictureStale = 1;
     Paused = 0;
     ShownX = ShownY = -1;
-    BoardOverlay = DrawPreview;
 }
 
 void PauseStampPreview(int paused)

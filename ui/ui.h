@@ -33,8 +33,8 @@ void DrawMsg(const char *text);
 
 struct MenuItem
 {
-    Uint8 Sprite;  // sprite code painted into a cell
-    char Type;     // type code painted beside it
+    Uint8 Sprite; // sprite code painted into a cell
+    char Type;    // type code painted beside it
     char Label[50];
 };
 
@@ -49,11 +49,11 @@ struct MenuRec
     int Top;   // entry shown in the first slot
     int Sel;   // selected entry
     char Title[12];
-    int Kept;  // 1: painting leaves this palette's layer of every cell alone
+    int Kept; // 1: painting leaves this palette's layer of every cell alone
 };
 
-extern MenuRec M_Fg; // foreground palette, x 400..419
-extern MenuRec M_Bg; // background palette, x 420..439
+extern MenuRec M_Fg;       // foreground palette, x 400..419
+extern MenuRec M_Bg;       // background palette, x 420..439
 extern Uint32 MenuChoices; // counts clicks that chose another entry than the selected one
 
 // Fills both palettes with their fixed entries; "None" selected in each.
@@ -152,9 +152,13 @@ struct StampRec
 
 extern StampRec Stamp; // the stamp that is the brush; W 0 for the single-cell brush
 
-// Puts the brush back to a single cell and forgets every stamp drag; the
-// editing loop starts so, and installs the preview with it.
+// Puts the brush back to a single cell and forgets every stamp drag and
+// the preview; the editing loop starts so.
 void ResetStamps();
+
+// DrawGame's overlay while the editing loop runs: the stamp's preview under
+// the pointer, when one belongs there.
+void DrawStampPreview();
 
 // 1 while a stamp is the brush.
 int StampHeld();

@@ -20,7 +20,7 @@ static const std::string CHECK_DIR = std::string(FIXTURES) + "/check";
 // data directory of a binary built with "." as its data directory.
 static std::string Check(const std::string &file, int *status)
 {
-    return RunCommand("cd '" + CHECK_DIR + "' && '" OSTREL_BINARY "' --check " + file, status);
+    return RunShell("cd '" + CHECK_DIR + "' && '" OSTREL_BINARY "' --check " + file, status);
 }
 
 TEST(Check, ReportsEachFindingOnItsLine)
@@ -130,7 +130,7 @@ TEST(Check, LevelsBeyondTheHundredth)
     fclose(f);
     int status = 0;
     EXPECT_EQ(
-        RunCommand("cd " + std::string(dir) + " && '" OSTREL_BINARY "' --check many.lvl", &status),
+        RunShell("cd " + std::string(dir) + " && '" OSTREL_BINARY "' --check many.lvl", &status),
         "many.lvl:2202: levels beyond the 100th were left out\n");
     EXPECT_EQ(status, 1);
     unlink(file.c_str());
@@ -139,18 +139,91 @@ TEST(Check, LevelsBeyondTheHundredth)
 
 TEST(Check, UnreadableFileIsStatusTwo)
 {
+    // A device would print without end and a pipe with no writer would
+    // block: only a plain file is read, and anything else ends at once.
+    char dir[] = "/tmp/ostrel-check-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string pipe = std::string(dir) + "/pipe.lvl";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0666), 0);
     struct
     {
-        const char *file;
-        const char *lines;
+        std::string file;
+        std::string lines;
     } cases[] = {
         {"nosuch.lvl", "nosuch.lvl: cannot be read: No such file or directory\n"},
         {".", ".: cannot be read: Is a directory\n"},
+        {"/dev/zero", "/dev/zero: cannot be read: not a plain file\n"},
+        {pipe, pipe + ": cannot be read: not a plain file\n"},
     };
     for (const auto &c : cases)
     {
         int status = 0;
-        EXPECT_EQ(Check(c.file, &status), c.lines) << c.file;
+        EXPECT_EQ(Check("'" + c.file + "'", &status), c.lines) << c.file;
         EXPECT_EQ(status, 2) << c.file;
     }
+    unlink(pipe.c_str());
+    rmdir(dir);
+}
+
+// A read error partway is no end of the file: what was read is reported
+// as always, then the error, with status 2.
+TEST(Check, AReadErrorIsStatusTwo)
+{
+    int status = 0;
+    std::string said = RunShell("cd '" + CHECK_DIR + "' && FAILREAD_FILE=places.lvl "
+                                  "FAILREAD_LINES=7 LD_PRELOAD='" FAILREAD_SHIM "' "
+                                  "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 '" OSTREL_BINARY
+                                  "' --check places.lvl",
+                                  &status);
+    EXPECT_EQ(said, "places.lvl:7: cell (0, 1): effector place holds 'a', read as -1\n"
+                    "places.lvl:7: cell (1, 1): message place holds 'x', read as no message\n"
+                    "places.lvl: cannot be read to its end: Input/output error\n");
+    EXPECT_EQ(status, 2);
+}
+
+// Bytes 0x80 to 0x9F are C1 controls to many terminals (0x9B opens a
+// sequence as ESC [ does): escaped like C0 and DEL, in the findings and
+// in the file name. A background line the reader cuts is said as such.
+TEST(Check, C1ControlsAreEscapedAndCutBackgroundsSaid)
+{
+    char dir[] = "/tmp/ostrel-check-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string name = "c1\x9b" "2J.lvl";
+    FILE *f = fopen((std::string(dir) + "/" + name).c_str(), "w");
+    ASSERT_TRUE(f);
+    std::string row;
+    for (int k = 0; k < 20; k++)
+    {
+        row += k == 0 ? ",  **0 " : k == 1 ? ",  ++0 " : ",    0 ";
+    }
+    // Level 0 has no start position, so its name shows in a finding.
+    fprintf(f, ">-\nname=Ba\x9b" "31m\x85" "d\n");
+    for (int k = 0; k < 20; k++)
+    {
+        fprintf(f, ",    0 %s\n", row.substr(7).c_str());
+    }
+    fprintf(f, ">-\nname=Long\nbackground=%s\n", std::string(250, 'b').c_str());
+    for (int k = 0; k < 20; k++)
+    {
+        fprintf(f, "%s\n", row.c_str());
+    }
+    fclose(f);
+    int status = 0;
+    std::string said =
+        RunShell("cd '" + std::string(dir) + "' && '" OSTREL_BINARY "' --check '" + name + "'",
+                   &status);
+    EXPECT_EQ(status, 1);
+    for (const char *line :
+         {"c1\\x9b2J.lvl:25: background line longer than 254 characters: its name is cut, and "
+          "saving it cannot give it back; the rest is read as a line of its own\n",
+          "c1\\x9b2J.lvl:1: level 0 \"Ba\\x9b31m\\x85d\": no start position ('*')\n"})
+    {
+        EXPECT_NE(said.find(line), std::string::npos) << line << "not in:\n" << said;
+    }
+    // Nothing between 0x80 and 0x9F reaches the terminal.
+    for (unsigned char c : said)
+    {
+        EXPECT_FALSE(c >= 0x80 && c <= 0x9f) << (int)c;
+    }
+    RunShell("rm -rf '" + std::string(dir) + "'", &status);
 }

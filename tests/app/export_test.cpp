@@ -65,13 +65,13 @@ class Export : public ::testing::Test
     void TearDown() override
     {
         int status;
-        RunCommand("rm -rf '" + dir + "'", &status);
+        RunShell("rm -rf '" + dir + "'", &status);
     }
 
     // The binary, started in the data directory as the editor is.
     std::string Render(const std::string &args, int *status)
     {
-        return RunCommand(
+        return RunShell(
             "cd '" DATA_DIR "' && HOME='" + dir + "' '" OSTREL_BINARY "' --render " + args, status);
     }
 
@@ -148,10 +148,10 @@ TEST_F(Export, ScaledLevelIsTheBoardEnlarged)
     {
         const std::string out = dir + "/big.png";
         int status = 0;
-        std::string said = Render(RENDER_DIR + "/board.lvl -o " + out +
-                                      " --level 1 --shades transparent --scale " +
-                                      std::to_string(n),
-                                  &status);
+        std::string said =
+            Render(RENDER_DIR + "/board.lvl -o " + out +
+                       " --level 1 --shades transparent --scale " + std::to_string(n),
+                   &status);
         ASSERT_EQ(status, 0) << said;
         Picture pic;
         ASSERT_TRUE(ReadPicture(out, &pic));
@@ -183,18 +183,18 @@ TEST_F(Export, ScaledLevelIsTheBoardEnlarged)
 TEST_F(Export, RelativePathsAreTheCallersOwn)
 {
     int status = 0;
-    RunCommand("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/mine.lvl'", &status);
+    RunShell("cp '" + RENDER_DIR + "/board.lvl' '" + dir + "/mine.lvl'", &status);
     ASSERT_EQ(status, 0);
     char started[4096];
     ASSERT_TRUE(getcwd(started, sizeof started));
     ASSERT_EQ(chdir(dir.c_str()), 0);
     SHARE_DIR = DATA_DIR;
-    ResetToolOptions();
+    ResetCliOptions();
     char arg0[] = "ostrel", arg1[] = "--render", arg2[] = "mine.lvl", arg3[] = "-o",
          arg4[] = "out.png", arg5[] = "--level", arg6[] = "1";
     char *argv[] = {arg0, arg1, arg2, arg3, arg4, arg5, arg6, nullptr};
     ASSERT_EQ(ParseCommandLine(7, argv, &status), 1);
-    EXPECT_EQ(RunTool(arg0), 0);
+    EXPECT_EQ(RunCliMode(arg0), 0);
     char now[4096];
     ASSERT_TRUE(getcwd(now, sizeof now));
     EXPECT_STREQ(now, DATA_DIR); // it did enter the data directory
@@ -309,7 +309,8 @@ TEST_F(Export, BadArgumentsAndFailures)
         {"--render " + dir + " -o " + out, 1, bin + ": cannot read " + dir + ": Is a directory\n"},
         {"--render /dev/zero -o " + out, 1, bin + ": cannot read /dev/zero: not a plain file\n"},
         // The picture never replaces the level file it is drawn from.
-        {"--render " + board + " -o " + board, 2, bin + ": -o " + board + " is the level file itself\n"},
+        {"--render " + board + " -o " + board, 2,
+         bin + ": -o " + board + " is the level file itself\n"},
         {"--render " + board + " -o " + out + " --level 7", 1,
          bin + ": level 7 is not defined in the level file\n"},
         {"--render " + RENDER_DIR + "/../check/nolevel.lvl -o " + out, 1,
@@ -323,7 +324,7 @@ TEST_F(Export, BadArgumentsAndFailures)
     for (const auto &c : cases)
     {
         int status = 0;
-        std::string said = RunCommand("cd '" DATA_DIR "' && '" + bin + "' " + c.args, &status);
+        std::string said = RunShell("cd '" DATA_DIR "' && '" + bin + "' " + c.args, &status);
         EXPECT_EQ(status, c.status) << c.args;
         EXPECT_EQ(said, c.said) << c.args;
         EXPECT_NE(access(out.c_str(), F_OK), 0) << c.args;
@@ -349,20 +350,20 @@ TEST_F(Export, APictureThatCannotBeWrittenKeepsTheEarlierOne)
     for (const std::string &out : {real, link})
     {
         // A limit of 4 KB: the level 0 picture does not fit.
-        std::string said = RunCommand("cd '" DATA_DIR "' && ulimit -f 4 && HOME='" + dir +
-                                          "' '" OSTREL_BINARY "' --render " + board + " -o " +
-                                          out + " --level 0",
-                                      &status);
+        std::string said =
+            RunShell("cd '" DATA_DIR "' && ulimit -f 4 && HOME='" + dir +
+                         "' '" OSTREL_BINARY "' --render " + board + " -o " + out + " --level 0",
+                     &status);
         EXPECT_EQ(status, 1) << out;
-        EXPECT_EQ(said, std::string(OSTREL_BINARY) + ": cannot write " + out +
-                            ": File too large\n");
+        EXPECT_EQ(said,
+                  std::string(OSTREL_BINARY) + ": cannot write " + out + ": File too large\n");
         EXPECT_EQ(ReadFile(real), earlier) << out;
         char target[64] = "";
         EXPECT_GT(readlink(link.c_str(), target, sizeof target - 1), 0);
         EXPECT_STREQ(target, "real.png");
     }
     status = 0;
-    std::string listing = RunCommand("ls -A '" + dir + "'", &status);
+    std::string listing = RunShell("ls -A '" + dir + "'", &status);
     EXPECT_EQ(listing, "link.png\nreal.png\n");
 }
 
@@ -373,11 +374,11 @@ TEST_F(Export, AReadErrorIsReportedNotDrawn)
     const std::string sheet = RENDER_DIR + "/sheet.lvl";
     const std::string out = dir + "/sheet.png";
     int status = 0;
-    std::string said = RunCommand("cd '" DATA_DIR "' && HOME='" + dir + "' FAILREAD_FILE='" +
-                                      sheet + "' FAILREAD_LINES=60 LD_PRELOAD='" FAILREAD_SHIM
-                                      "' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 '" +
-                                      OSTREL_BINARY "' --render " + sheet + " -o " + out,
-                                  &status);
+    std::string said = RunShell("cd '" DATA_DIR "' && HOME='" + dir + "' FAILREAD_FILE='" + sheet +
+                                    "' FAILREAD_LINES=60 LD_PRELOAD='" FAILREAD_SHIM
+                                    "' ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 '" +
+                                    OSTREL_BINARY "' --render " + sheet + " -o " + out,
+                                &status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(said, std::string(OSTREL_BINARY) + ": cannot read " + sheet +
                         " to its end: Input/output error\n");

@@ -16,10 +16,10 @@ TEST(ScaleSetting, AutoFitsNinetyPercentOfTheDesktop)
     {
         int w, h, scale;
     } cases[] = {
-        {0, 0, 1},       {1024, 0, 1},      {800, 600, 1},    {1024, 768, 1},
-        {1280, 1024, 2}, {978, 912, 2},     {977, 912, 1},    {978, 911, 1}, // 880 and 820 at 90 %
-        {1920, 1080, 2}, {1920, 1200, 2},   {2560, 1440, 3},  {3840, 2160, 4},
-        {7680, 4320, 4}, {3840, 1300, 2}, {3840, 1367, 3}, {1467, 1367, 3}, {1466, 1367, 2}, {1467, 1366, 2},
+        {0, 0, 1},       {1024, 0, 1},    {800, 600, 1},   {1024, 768, 1},  {1280, 1024, 2},
+        {978, 912, 2},   {977, 912, 1},   {978, 911, 1}, // 880 and 820 at 90 %
+        {1920, 1080, 2}, {1920, 1200, 2}, {2560, 1440, 3}, {3840, 2160, 4}, {7680, 4320, 4},
+        {3840, 1300, 2}, {3840, 1367, 3}, {1467, 1367, 3}, {1466, 1367, 2}, {1467, 1366, 2},
     };
     for (const auto &c : cases)
     {
@@ -125,8 +125,8 @@ TEST(ScaleSetting, FullScreenMarginTakesNoInput)
     OpenTestScreen();
     ResetInput();
     const SDL_PixelFormat *f = screen->format;
-    SDL_Surface *big = SDL_CreateRGBSurface(SDL_SWSURFACE, 1000, 900, 32, f->Rmask, f->Gmask,
-                                            f->Bmask, 0);
+    SDL_Surface *big =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, 1000, 900, 32, f->Rmask, f->Gmask, f->Bmask, 0);
     Scale = 2;
     OpenPicture(big);
     EXPECT_EQ(PictureX, 60);
@@ -145,8 +145,8 @@ TEST(ScaleSetting, FullScreenMarginTakesNoInput)
         int wx, wy;
         int x, y, press; // picture pixel, and whether a press is taken there
     } cases[] = {
-        {60, 40, 0, 0, 1},     {59, 40, -1, 0, 0},    {60, 39, 0, -1, 0},
-        {0, 0, -30, -20, 0},   {939, 859, 439, 409, 1}, {940, 859, 440, 409, 0},
+        {60, 40, 0, 0, 1},       {59, 40, -1, 0, 0},      {60, 39, 0, -1, 0},
+        {0, 0, -30, -20, 0},     {939, 859, 439, 409, 1}, {940, 859, 440, 409, 0},
         {939, 860, 439, 410, 0}, {999, 899, 469, 429, 0},
     };
     for (const auto &c : cases)

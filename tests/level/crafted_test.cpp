@@ -66,7 +66,7 @@ TEST_F(Crafted, LineEndsAtItsFirstNul)
 {
     ASSERT_EQ(LoadLevels((CRAFTED + "nul-lines.lvl").c_str()), 1);
     ASSERT_EQ(DefinedCount(), 1);
-    EXPECT_STREQ(Lvl[0].Name, "Before");  // not "Hidden": that line starts with a NUL
+    EXPECT_STREQ(Lvl[0].Name, "Before"); // not "Hidden": that line starts with a NUL
     EXPECT_STREQ(Lvl[0].Password, "pw");
     EXPECT_STREQ(Lvl[0].Msg[1], "one");
     ExpectBlankRow(Lvl[0], 0);

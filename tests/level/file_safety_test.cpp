@@ -192,7 +192,7 @@ TEST_F(FileSafety, OnlyPlainFilesAreRead)
         {Path("link.lvl"), 1, 0}, // a link to a plain file is fine
         {Path("missing.lvl"), 0, ENOENT},
         {dir, 0, EISDIR},
-        {"/dev/zero", 0, NOT_PLAIN_FILE},   // would never end
+        {"/dev/zero", 0, NOT_PLAIN_FILE},      // would never end
         {Path("pipe.lvl"), 0, NOT_PLAIN_FILE}, // would block: no writer
         {Path("link-to-pipe.lvl"), 0, NOT_PLAIN_FILE},
     };
@@ -254,7 +254,8 @@ TEST_F(FileSafety, SaveQuestions)
     ASSERT_EQ(symlink("own.lvl", Path("link.lvl").c_str()), 0);
     ASSERT_EQ(LoadLevels(own.c_str()), 1);
     EXPECT_EQ(SaveQuestion(own.c_str()), ASK_NONE);
-    EXPECT_EQ(SaveQuestion((dir + "/./own.lvl").c_str()), ASK_NONE); // the same file by another name
+    EXPECT_EQ(SaveQuestion((dir + "/./own.lvl").c_str()),
+              ASK_NONE); // the same file by another name
     EXPECT_EQ(SaveQuestion(Path("link.lvl").c_str()), ASK_NONE);
     EXPECT_EQ(SaveQuestion(other.c_str()), ASK_REPLACE);
     EXPECT_EQ(SaveQuestion(Path("new.lvl").c_str()), ASK_NONE);
@@ -298,18 +299,16 @@ TEST_F(FileSafety, NoLineIsWrittenThatTheReaderWouldCut)
         // The tail of a cut line that looks like a marker would split a level.
         {0, std::string(243, 'b') + ">-", 0},
         {0, std::string(254, 'b'), 0},
-        {1, "Ol\xe9", 0},        // the reader trims a last byte over 127
-        {1, "Ol\xe9!", 1},       // inside the name it stays
-        {1, "tab\t", 0},         // and a control character at the end
+        {1, "Ol\xe9", 0},  // the reader trims a last byte over 127
+        {1, "Ol\xe9!", 1}, // inside the name it stays
+        {1, "tab\t", 0},   // and a control character at the end
         {1, "two\nlines", 0},
         {2, "ends in \x1b", 0},
     };
     for (const auto &c : cases)
     {
         MakeSet(3, 'n');
-        char *field = c.field == 0   ? Lvl[1].Background
-                      : c.field == 1 ? Lvl[1].Name
-                                     : Lvl[1].Msg[4];
+        char *field = c.field == 0 ? Lvl[1].Background : c.field == 1 ? Lvl[1].Name : Lvl[1].Msg[4];
         size_t size = c.field == 0   ? sizeof Lvl[1].Background
                       : c.field == 1 ? sizeof Lvl[1].Name
                                      : sizeof Lvl[1].Msg[4];

@@ -20,10 +20,12 @@ TEST(Myatoi, ReadsFromTheRight)
         const char *text;
         int value;
     } cases[] = {
+        // clang-format off
         {"", 0},          {"-", 0},         {"0", 0},         {"45", 45},
         {"-5", -5},       {"999", 999},     {"123456", 23456}, {"-123456", 23456},
         {"-12345", -12345}, {"1234567", 34567}, {"1-23", -23}, {"30 ", 30},
         {"3a", 3},        {"a3", 3},        {"x-7", -7},      {"12 34", 34},
+        // clang-format on
     };
     for (const auto &c : cases)
     {

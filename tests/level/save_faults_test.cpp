@@ -122,8 +122,8 @@ static int SaveInChild(const std::string &path, int (*setup)(), std::string *why
 
 static int DropToNobody()
 {
-    return getuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 &&
-                             setuid(NOBODY) == 0);
+    return getuid() != 0 ||
+           (setgroups(0, nullptr) == 0 && setgid(NOBODY) == 0 && setuid(NOBODY) == 0);
 }
 
 static int LimitFileSize()

@@ -28,9 +28,9 @@ TEST_F(Filter, QuitKeys)
         SDLKey key;
         Uint8 quit;
     } cases[] = {
-        {SDLK_UNKNOWN, SDLK_q, 2},   {SDLK_LSHIFT, SDLK_q, 2},    {SDLK_LCTRL, SDLK_c, 2},
-        {SDLK_RCTRL, SDLK_c, 0},     {SDLK_UNKNOWN, SDLK_c, 0},   {SDLK_LALT, SDLK_F4, 2},
-        {SDLK_RALT, SDLK_F4, 0},     {SDLK_UNKNOWN, SDLK_F4, 0},
+        {SDLK_UNKNOWN, SDLK_q, 2}, {SDLK_LSHIFT, SDLK_q, 2},   {SDLK_LCTRL, SDLK_c, 2},
+        {SDLK_RCTRL, SDLK_c, 0},   {SDLK_UNKNOWN, SDLK_c, 0},  {SDLK_LALT, SDLK_F4, 2},
+        {SDLK_RALT, SDLK_F4, 0},   {SDLK_UNKNOWN, SDLK_F4, 0},
     };
     for (const auto &c : cases)
     {

@@ -4,7 +4,7 @@
 
 #include "support/support.h"
 
-std::string RunCommand(const std::string &command, int *status)
+std::string RunShell(const std::string &command, int *status)
 {
     std::string out;
     FILE *p = popen((command + " 2>&1").c_str(), "r");

@@ -46,6 +46,7 @@ void ResetEditorState()
     ClearHistory();
     FillMenus();
     FillTxtMenus();
+    ResetStamps();
 }
 
 SDL_Color PixelAt(SDL_Surface *surface, int x, int y)

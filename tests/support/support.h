@@ -32,13 +32,13 @@ int CountPixels(SDL_Surface *surface, int x0, int y0, int x1, int y1, Uint8 r, U
 // it. Sleeps take no time while a script runs (a virtual clock counts them).
 void ScriptClear();
 void ScriptMove(int x, int y);
-void ScriptButton(int button, int down);           // SDL_BUTTON_LEFT / RIGHT / MIDDLE
+void ScriptButton(int button, int down); // SDL_BUTTON_LEFT / RIGHT / MIDDLE
 void ScriptKey(SDLKey sym, Uint16 unicode, int down);
-void ScriptTap(SDLKey sym, Uint16 unicode);         // press and release in one step
-void ScriptType(const char *text);                  // one tapped character per step
-void ScriptClose();                                  // the window's close request
-void ScriptNext(int polls = 1);                      // ends the step, then polls-1 empty steps
-void ScriptCall(void (*fn)());                       // runs fn when the step is delivered, before its events
+void ScriptTap(SDLKey sym, Uint16 unicode); // press and release in one step
+void ScriptType(const char *text);          // one tapped character per step
+void ScriptClose();                         // the window's close request
+void ScriptNext(int polls = 1);             // ends the step, then polls-1 empty steps
+void ScriptCall(void (*fn)());              // runs fn when the step is delivered, before its events
 
 // Installs the script: from now on every poll delivers the next step. When
 // the script runs out, each poll brings a close request, so any loop ends
@@ -69,4 +69,4 @@ void ScriptKeys(const char *keys);
 
 // Runs a shell command and gives back what it printed on both streams;
 // *status gets its exit status (-1 when it did not exit normally).
-std::string RunCommand(const std::string &command, int *status);
+std::string RunShell(const std::string &command, int *status);

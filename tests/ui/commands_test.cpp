@@ -111,7 +111,7 @@ TEST_F(Commands, TimeLimit)
         int unsaved;
         int refused; // "No time!" on the status line
     } cases[] = {
-        {"\b\b120\r", 120, 1, 0}, {"\b\babc\r", 0, 1, 0}, {"\b\b-5\r", 45, 0, 1},
+        {"\b\b120\r", 120, 1, 0}, {"\b\babc\r", 0, 1, 0},    {"\b\b-5\r", 45, 0, 1},
         {"\b\b-0\r", 0, 1, 0},    {"\b\b1234\r", 123, 1, 0}, {"\b\b9\x1b", 45, 0, 0},
         {"\r", 45, 0, 0},         {"\b\b999\r", 999, 1, 0},
     };
@@ -186,7 +186,10 @@ TEST_F(Commands, AWideFieldLeavesThePaletteWhole)
         int clickItem; // message bar item clicked first, or -1
         const char *keys;
     } cases[] = {
-        {1, -1, "\r"}, {1, -1, "\x1b"}, {7, -1, "\x1b"}, {5, 3, "x\r\x1b"},
+        {1, -1, "\r"},
+        {1, -1, "\x1b"},
+        {7, -1, "\x1b"},
+        {5, 3, "x\r\x1b"},
     };
     for (const auto &c : cases)
     {

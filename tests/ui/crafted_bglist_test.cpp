@@ -32,7 +32,7 @@ TEST(CraftedBgList, JunkLinesStartingWithNulAreEmpty)
     Load(CRAFTED + "junk.txt", "two.png");
     ASSERT_EQ(List.Count, 4);
     EXPECT_STREQ(List.Names[1], "one.png");
-    EXPECT_STREQ(List.Names[2], "two.png"); // its CR LF trimmed before the match
+    EXPECT_STREQ(List.Names[2], "two.png");   // its CR LF trimmed before the match
     EXPECT_STREQ(List.Names[3], "three.png"); // the last line has no line feed
     EXPECT_EQ(List.Sel, 2);
 }

@@ -171,10 +171,10 @@ TEST_F(EditTools, RectangleFillsInEveryDirection)
         int from[2], to[2];
         int left, top, right, bottom;
     } cases[] = {
-        {{45, 45}, {105, 85}, 2, 2, 5, 4},   // down and right
-        {{105, 85}, {45, 45}, 2, 2, 5, 4},   // up and left
-        {{105, 45}, {45, 85}, 2, 2, 5, 4},   // down and left
-        {{45, 85}, {105, 45}, 2, 2, 5, 4},   // up and right
+        {{45, 45}, {105, 85}, 2, 2, 5, 4},        // down and right
+        {{105, 85}, {45, 45}, 2, 2, 5, 4},        // up and left
+        {{105, 45}, {45, 85}, 2, 2, 5, 4},        // down and left
+        {{45, 85}, {105, 45}, 2, 2, 5, 4},        // up and right
         {{370, 370}, {439, 409}, 18, 18, 19, 19}, // past the board's edge
     };
     for (const auto &c : cases)

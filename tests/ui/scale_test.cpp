@@ -94,8 +94,8 @@ class Scaled : public ::testing::Test
         if (n == 1)
         {
             const SDL_PixelFormat *f = screen->format;
-            larger = SDL_CreateRGBSurface(SDL_SWSURFACE, 441, 411, 32, f->Rmask, f->Gmask, f->Bmask,
-                                          0);
+            larger =
+                SDL_CreateRGBSurface(SDL_SWSURFACE, 441, 411, 32, f->Rmask, f->Gmask, f->Bmask, 0);
             OpenPicture(larger);
             EXPECT_NE(screen, WindowSurface);
             EXPECT_EQ(PictureX, 0);
@@ -186,9 +186,9 @@ TEST_F(Scaled, PointerMapsBackAtTheWidgetEdges)
     FillTxtMenus();
     struct
     {
-        int x, y;     // picture pixel
-        int palette;  // 1 over the foreground palette
-        int command;  // bar item a click there runs, 0 none
+        int x, y;    // picture pixel
+        int palette; // 1 over the foreground palette
+        int command; // bar item a click there runs, 0 none
     } cases[] = {
         {399, 100, 0, 0}, {400, 100, 1, 0}, {419, 100, 1, 0}, {420, 100, 0, 0},
         {10, 400, 0, 0},  {10, 401, 0, 1},  {42, 405, 0, 1},  {43, 405, 0, 2},

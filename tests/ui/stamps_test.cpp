@@ -442,24 +442,36 @@ TEST_F(Stamps, ThePreviewLeavesNoStalePixel)
         void (*end)();
         int corner; // the preview ends at the bottom-right corner, not gone
     } cases[] = {
-        {"pointer off the board", [] {
+        {"pointer off the board",
+         []
+         {
              ScriptMove(420, 200);
              ScriptNext();
-         }, 0},
-        {"pointer onto the command bar", [] {
+         },
+         0},
+        {"pointer onto the command bar",
+         []
+         {
              ScriptMove(200, 405);
              ScriptNext();
-         }, 0},
-        {"Escape", [] {
+         },
+         0},
+        {"Escape",
+         []
+         {
              ScriptTap(SDLK_ESCAPE, 27);
              ScriptNext();
-         }, 0},
-        {"moved to another cell", [] {
+         },
+         0},
+        {"moved to another cell",
+         []
+         {
              ScriptMove(Px(15), Py(15));
              ScriptNext();
              ScriptMove(Px(19), Py(19));
              ScriptNext();
-         }, 1},
+         },
+         1},
     };
     for (const auto &c : cases)
     {

@@ -67,7 +67,7 @@ TEST_F(TextEntry, TypingEditingAndEndings)
         {"", 50,
          "a\t\x1a\x7f"
          "b\r",
-         1, "ab"},                           // control codes are never stored
+         1, "ab"},                       // control codes are never stored
         {"", 50, "Ol\xe9!\r", 1, "Ol!"}, // printable ASCII only: the reader would cut \xe9
         {"ab", 50, "\b\b\b\r", 1, ""},
     };
@@ -110,8 +110,8 @@ TEST_F(TextEntry, TheBufferComesBackByteForByte)
 // bytes as other signs; a code above 255 would be stored as its low byte.
 TEST_F(TextEntry, OnlyPrintableAsciiIsStored)
 {
-    const Uint16 dropped[] = {0x263A, 0x0141 /* its low byte would be "A" */, 0xE9, 0xA0, 0xFF,
-                              0x80, 0x7F};
+    const Uint16 dropped[] = {
+        0x263A, 0x0141 /* its low byte would be "A" */, 0xE9, 0xA0, 0xFF, 0x80, 0x7F};
     ScriptType(" a");
     for (Uint16 c : dropped)
     {
