@@ -90,13 +90,15 @@ int main(int argc, char **argv)
                 }
                 for (int j = 0; j < t; j++)
                 {
-                    const png_byte *src = tiles + ((size_t)j * sheet.width + (size_t)(n - 1) * t) * 4;
+                    const png_byte *src =
+                        tiles + ((size_t)j * sheet.width + (size_t)(n - 1) * t) * 4;
                     png_bytep dst = out + ((size_t)(y * t + j) * w + (size_t)x * t) * 3;
                     for (int i = 0; i < t; i++, src += 4, dst += 3)
                     {
                         for (int c = 0; c < 3; c++)
                         {
-                            dst[c] = (png_byte)((src[c] * src[3] + dst[c] * (255 - src[3]) + 127) / 255);
+                            dst[c] =
+                                (png_byte)((src[c] * src[3] + dst[c] * (255 - src[3]) + 127) / 255);
                         }
                     }
                 }

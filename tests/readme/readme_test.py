@@ -32,6 +32,7 @@ COMMANDS = {
     "ctest -R e2e -N -V": ("here", 4),
     "./tools/test.sh": ("suite", "run_suite"),  # CI's .ci/run runs the test command
     "./tools/fuzz.sh 300": ("suite", "tools/fuzz.sh"),  # run there for 5 s a target
+    "./tools/format.sh": ("suite", "tools/format.sh"),  # run there with --check
     "./tools/memcheck.sh": ("here", 5),
     'OSTREL_E2E_WRAPPER="valgrind --error-exitcode=9 -q" ctest -R e2e': ("here", 6),
     "./tools/package.sh --install": ("test", "package"),
@@ -55,6 +56,8 @@ COMMANDS = {
     "bench/render_bench.sh": ("here", 18),
     "man -l dist/ostrel.6": ("here", 19),
     "./tools/bench.sh": ("here", 20),
+    "bench/firstscreen_bench.sh": ("form", None),  # tools/bench.sh runs it, above
+    "LD_DEBUG=statistics": ("form", None),  # bench/render_bench.sh sets it, above
     "IDLE_SECONDS=5 ./tools/bench.sh": ("form", None),  # the same script, run above
 }
 
