@@ -52,7 +52,7 @@ struct WindowRun
     std::atomic<int> State;
     std::atomic<double> SentAt;
     std::atomic<int> TargetX, TargetY; // the cell a motion goes to
-    int Click; // a WindowInput
+    int Click;                         // a WindowInput
     int Sample;
     int Pending; // the press reached the filter; the pass has not ended
     int Looks;
@@ -216,9 +216,8 @@ static void OnWindowPump()
         CaptureStamp(2, 2, 7, 5);
     }
     // This pump handed the press to the filter when its mark is on the state.
-    int arrived = W.Click == MOVE_OVER_BOARD
-                      ? MX / 20 == W.TargetX && MY / 20 == W.TargetY
-                      : (W.Click ? MB != 0 : UC != 0);
+    int arrived = W.Click == MOVE_OVER_BOARD ? MX / 20 == W.TargetX && MY / 20 == W.TargetY
+                                             : (W.Click ? MB != 0 : UC != 0);
     if (W.State == SENT && arrived)
     {
         W.FilterAt = now;

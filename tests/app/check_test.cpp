@@ -170,11 +170,13 @@ TEST(Check, UnreadableFileIsStatusTwo)
 TEST(Check, AReadErrorIsStatusTwo)
 {
     int status = 0;
-    std::string said = RunShell("cd '" + CHECK_DIR + "' && FAILREAD_FILE=places.lvl "
-                                  "FAILREAD_LINES=7 LD_PRELOAD='" FAILREAD_SHIM "' "
-                                  "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 '" OSTREL_BINARY
-                                  "' --check places.lvl",
-                                  &status);
+    std::string said =
+        RunShell("cd '" + CHECK_DIR +
+                     "' && FAILREAD_FILE=places.lvl "
+                     "FAILREAD_LINES=7 LD_PRELOAD='" FAILREAD_SHIM "' "
+                     "ASAN_OPTIONS=$ASAN_OPTIONS:verify_asan_link_order=0 '" OSTREL_BINARY
+                     "' --check places.lvl",
+                 &status);
     EXPECT_EQ(said, "places.lvl:7: cell (0, 1): effector place holds 'a', read as -1\n"
                     "places.lvl:7: cell (1, 1): message place holds 'x', read as no message\n"
                     "places.lvl: cannot be read to its end: Input/output error\n");
@@ -188,7 +190,8 @@ TEST(Check, C1ControlsAreEscapedAndCutBackgroundsSaid)
 {
     char dir[] = "/tmp/ostrel-check-XXXXXX";
     ASSERT_TRUE(mkdtemp(dir));
-    const std::string name = "c1\x9b" "2J.lvl";
+    const std::string name = "c1\x9b"
+                             "2J.lvl";
     FILE *f = fopen((std::string(dir) + "/" + name).c_str(), "w");
     ASSERT_TRUE(f);
     std::string row;
@@ -197,7 +200,9 @@ TEST(Check, C1ControlsAreEscapedAndCutBackgroundsSaid)
         row += k == 0 ? ",  **0 " : k == 1 ? ",  ++0 " : ",    0 ";
     }
     // Level 0 has no start position, so its name shows in a finding.
-    fprintf(f, ">-\nname=Ba\x9b" "31m\x85" "d\n");
+    fprintf(f, ">-\nname=Ba\x9b"
+               "31m\x85"
+               "d\n");
     for (int k = 0; k < 20; k++)
     {
         fprintf(f, ",    0 %s\n", row.substr(7).c_str());
@@ -209,9 +214,8 @@ TEST(Check, C1ControlsAreEscapedAndCutBackgroundsSaid)
     }
     fclose(f);
     int status = 0;
-    std::string said =
-        RunShell("cd '" + std::string(dir) + "' && '" OSTREL_BINARY "' --check '" + name + "'",
-                   &status);
+    std::string said = RunShell(
+        "cd '" + std::string(dir) + "' && '" OSTREL_BINARY "' --check '" + name + "'", &status);
     EXPECT_EQ(status, 1);
     for (const char *line :
          {"c1\\x9b2J.lvl:25: background line longer than 254 characters: its name is cut, and "

@@ -70,9 +70,8 @@ void LookCantRead()
 }
 void LookNotWhole()
 {
-    Seen += ShowsText(1, 151, "File was not read whole. Overwrite? (y/n)", WHITE, PROMPT_BOX)
-                ? 'Q'
-                : 'q';
+    Seen += ShowsText(1, 151, "File was not read whole. Overwrite? (y/n)", WHITE, PROMPT_BOX) ? 'Q'
+                                                                                              : 'q';
 }
 void LookAborted()
 {

@@ -86,12 +86,9 @@ TEST(CraftedBackground, PicturesLargerThanTheLimitAreNotLoaded)
         int w, h;
         bool loads;
     } cases[] = {
-        {"edge.png", BG_IMAGE_MAX, 2, true},
-        {"wide.png", BG_IMAGE_MAX + 1, 2, false},
-        {"tall.png", 2, BG_IMAGE_MAX + 1, false},
-        {"huge.png", 16000, 16000, false},
-        {"edge.bmp", BG_IMAGE_MAX, 1, true},
-        {"wide.bmp", BG_IMAGE_MAX + 1, 1, false},
+        {"edge.png", BG_IMAGE_MAX, 2, true},      {"wide.png", BG_IMAGE_MAX + 1, 2, false},
+        {"tall.png", 2, BG_IMAGE_MAX + 1, false}, {"huge.png", 16000, 16000, false},
+        {"edge.bmp", BG_IMAGE_MAX, 1, true},      {"wide.bmp", BG_IMAGE_MAX + 1, 1, false},
         {"wide.tga", BG_IMAGE_MAX + 1, 1, false},
     };
     for (const auto &c : cases)
@@ -105,8 +102,8 @@ TEST(CraftedBackground, PicturesLargerThanTheLimitAreNotLoaded)
         }
         else if (ext == "bmp")
         {
-            SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, c.w, c.h, 24, 0xff, 0xff00,
-                                                  0xff0000, 0);
+            SDL_Surface *s =
+                SDL_CreateRGBSurface(SDL_SWSURFACE, c.w, c.h, 24, 0xff, 0xff00, 0xff0000, 0);
             ASSERT_EQ(SDL_SaveBMP(s, path.c_str()), 0);
             SDL_FreeSurface(s);
         }
@@ -115,9 +112,24 @@ TEST(CraftedBackground, PicturesLargerThanTheLimitAreNotLoaded)
             // An uncompressed true-colour TGA: it has no header mark to read.
             FILE *f = fopen(path.c_str(), "wb");
             ASSERT_TRUE(f);
-            const unsigned char header[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                              (unsigned char)(c.w & 0xff), (unsigned char)(c.w >> 8),
-                                              (unsigned char)c.h, 0, 24, 0x20};
+            const unsigned char header[18] = {0,
+                                              0,
+                                              2,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              0,
+                                              (unsigned char)(c.w & 0xff),
+                                              (unsigned char)(c.w >> 8),
+                                              (unsigned char)c.h,
+                                              0,
+                                              24,
+                                              0x20};
             fwrite(header, 1, sizeof header, f);
             std::vector<unsigned char> pixels((size_t)c.w * c.h * 3, 128);
             fwrite(pixels.data(), 1, pixels.size(), f);
