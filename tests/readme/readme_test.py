@@ -269,8 +269,11 @@ def exercise(tree, top, work, display):
         elif cmd.startswith("cd data && ../build/ostrel --check"):
             run(cmd, tree, env)
         elif cmd.startswith("cd data && ../build/ostrel --render"):
-            run(cmd, tree, env)
-            out = re.search(r"-o (\S+)", cmd).group(1)
+            # The picture goes to this run's own folder: another run of the
+            # test may be writing the same name under /tmp at the moment.
+            line = cmd.replace(" /tmp/", " %s/" % work)
+            run(line, tree, env)
+            out = re.search(r"-o (\S+)", line).group(1)
             if open(out, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
                 raise Failure("'%s' wrote no PNG" % cmd)
         elif cmd == "bench/render_bench.sh":
