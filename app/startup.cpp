@@ -305,9 +305,7 @@ int RunEditor(int argc, char **argv)
     }
     VIDEO_INIT();
     SDL_ShowCursor(SDL_ENABLE);
-    SDL_SetEventFilter(E_FILTER);
-    SDL_EnableKeyRepeat(0, 0);
-    SDL_EnableUNICODE(1);
+    InstallInput();
     LoadSprites();
     ReadLevelFile();
     CreateShadeLayer();

@@ -770,6 +770,126 @@ def undo_redo_then_save(t):
     expect(ed.wait_exit() == 0, "q after the save did not end the editor at once")
 
 
+# ---- what the screen keeps, where input counts ----
+
+HALF_GREEN = (0, 128, 0)  # half see-through green over the cleared surface
+
+
+def with_background(t, name):
+    """Our level file with level 0's background set to name."""
+    with open(os.path.join(t.fixtures, "three.lvl"), "rb") as f:
+        text = f.read()
+    return text.replace(b"name=Test yard\n", b"name=Test yard\nbackground=" +
+                        name.encode() + b"\n", 1)
+
+
+@case
+def see_through_background_looks_the_same(t):
+    """A half see-through background stays the same green however often it
+    is composed: going to the same level again three times, and in the
+    chooser's preview of the same image."""
+    files = {"three.lvl": with_background(t, "half.png"), "half.png": "half-green.png",
+             "bgimages.txt": b"half.png\n"}
+    ed = Editor(t, ["-l", "three.lvl"], files)
+    quiet = s.box(300, 300, 319, 319, HALF_GREEN, what="half green at cell (15, 15)")
+    ed.wait_for("level 0 on half green", s.all_of(quiet, L.level_number(t, 0)))
+    for n in range(3):
+        run_command(ed, GOTO)
+        replace_entry(ed, t, "Enter level no. (0-99):", "0", "0", 2)
+        ed.wait_for("board without the prompt %d" % n,
+                    s.box(15, 160, 399, 193, HALF_GREEN, what="half green under the prompt"))
+        ed.wait_for("still half green after go-to %d" % n, quiet)
+    run_command(ed, BGIMG)
+    ed.wait_for("chooser on half.png", s.all_of(L.chooser(t, ["", "half.png"], 1), quiet))
+    ed.key("Down")  # on the last slot: composed again, the same image
+    time.sleep(0.3)
+    ed.wait_for("the preview still half green", s.all_of(L.chooser(t, ["", "half.png"], 1), quiet))
+    ed.key("Return")
+    ed.wait_for("the board half green", s.box(15, 15, 39, 39, HALF_GREEN, what="under the panel"))
+
+
+def move_root(ed, x, y):
+    """Moves the pointer to (x, y) of the screen, which may lie outside the
+    window."""
+    ed.xdo("mousemove", "--sync", x, y)
+    ed.pointer = ed.tools.pointer = ("screen", x, y)
+
+
+@case
+def a_drag_outside_the_window_paints_nothing(t):
+    """A drag that leaves the window to the left and round over the top
+    paints no edge cell the pointer never touched; back inside it paints
+    again from where it re-enters."""
+    ed = start_ours(t)
+    ed.xdo("windowmove", "--sync", ed.window, 100, 100)
+    ed.click(*slot_centre(400, 3))
+    ed.wait_for("crate selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 3))
+    before = ed.screenshot("before the drag")
+    ed.press(*cell_centre(1, 5))
+    ed.wait_for("drag start painted", L.cell_shows(t, 1, 5, "c"))
+    # Left of the window (screen x 60 is window x -40), down, then over the top.
+    for x, y in ((60, 210), (60, 260), (60, 320), (150, 60), (250, 60)):
+        move_root(ed, x, y)
+        time.sleep(0.15)  # a few passes of the editing loop at each place
+    ed.move(*cell_centre(3, 8))
+    ed.wait_for("painted where it came back in", L.cell_shows(t, 3, 8, "c"))
+    ed.release()
+    time.sleep(0.3)
+    ed.wait_for("no edge cell painted", s.all_of(
+        s.same(0, 0, 20, 400, before, what="the left column"),
+        s.same(0, 0, 400, 20, before, what="the top row")))
+
+
+@case
+def a_resize_from_outside_keeps_the_whole_picture(t):
+    """The window made larger from outside shows everything at once (the
+    board, both palettes, the bar, the status line) with black beyond; a
+    click on the black below the bar runs nothing; made its own size again
+    it shows everything again, and editing goes on."""
+    ed = start_ours(t)
+    lvl = our_levels(t)[0]
+    whole = s.all_of(L.foreground(t, lvl), L.level_number(t, 0), L.palettes_at_start(t),
+                     L.command_bar(t), L.status(t, ""))
+    ed.xdo("windowsize", ed.window, 600, 500)
+    ed.wait_for("the whole picture in a larger window", s.all_of(
+        whole, s.box(441, 0, 599, 499, (0, 0, 0), what="black right of the picture"),
+        s.box(0, 411, 599, 499, (0, 0, 0), what="black under the picture")))
+    board = ed.screenshot("before a click under the bar")
+    ed.click(100, 450)  # under "Timer|"
+    time.sleep(0.5)
+    ed.wait_for("no prompt from the black", L.no_prompt(board))
+    ed.xdo("windowsize", ed.window, 440, 410)
+    ed.wait_for("the whole picture at its own size", whole)
+    paint_one_cell(t, ed)
+
+
+@case
+def a_quit_during_a_held_stroke_asks_first(t):
+    """q while a paint stroke is still held counts the stroke and asks; n
+    goes on. The close request during a second held stroke asks too, and y
+    ends."""
+    ed = start_ours(t)
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    ed.press(*cell_centre(2, 15))
+    for x in (3, 4):
+        ed.move(*cell_centre(x, 15))
+        ed.wait_for("stroke painted cell %d" % x, L.cell_shows(t, x, 15, "X"))
+    ed.key("q")
+    ed.wait_for("the quit question", quit_prompt(t))
+    ed.key("n")
+    ed.release()
+    ed.wait_for("back to the board", L.cell_shows(t, 2, 15, "X"))
+    expect(ed.running(), "the editor ended at n")
+    ed.press(*cell_centre(2, 16))
+    ed.move(*cell_centre(3, 16))
+    ed.wait_for("second stroke painted", L.cell_shows(t, 3, 16, "X"))
+    ed.close_window()
+    ed.wait_for("the quit question again", quit_prompt(t))
+    ed.key("y")
+    ed.release()
+    status = ed.wait_exit()
+    expect(status == 0, "exit status %d after y" % status)
 def enlarged(img, n):
     """The picture n times as large, every pixel an n by n block."""
     rows = []

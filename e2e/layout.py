@@ -215,12 +215,12 @@ def label(t, x, y, text, before):
 
 def prompt(t, question, entry, maximum):
     """The prompt box with its question and the entry field showing the text
-    (its last 50 characters), nothing after it in the field. The box's last
+    (the last characters that fit the field), nothing after it in the field. The box's last
     row and the field's last column and row are drawn but lie outside the
     rectangles pushed to the window, so they never show."""
     width = min(maximum, 50)
     right = 8 * width  # the field's last column that shows
-    shown = entry[-50:]
+    shown = entry[-width:]  # a longer text shows the last characters that fit
     end = 2 + 8 * len(shown)
     checks = [
         s.box(0, 160, 399, 193, PROMPT_BOX, what="prompt box"),

@@ -27,7 +27,9 @@ SDL_Event event;
 Uint32 InputSeen = 0;
 Uint32 CloseRequests = 0;
 Uint32 QuitRequests = 0;
+Uint8 PointerInside = 1;
 Uint8 TypingText = 0;
+Uint8 ScreenLost = 0;
 void (*PollHook)() = nullptr;
 void (*DelayHook)(Uint32 ms) = nullptr;
 void (*PumpHook)() = nullptr;
@@ -139,7 +141,44 @@ static void KeyUp(const SDL_keysym *k)
     }
 }
 
-// Applies one key, button or motion event to the globals.
+// The library's own idea of where the pointer is: it follows every motion,
+// also those the filter never saw.
+static void TakePointerFromLibrary()
+{
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    MX = x;
+    MY = y;
+}
+
+// The pointer left (0) or entered (1) the window. While it is outside,
+// motion arrives clamped to the window's edges, so nothing may act on it;
+// on entering, its place is taken afresh, as a motion may not follow.
+static void PointerCrossed(int entered)
+{
+    PointerInside = entered ? 1 : 0;
+    if (entered)
+    {
+        TakePointerFromLibrary();
+    }
+}
+
+void InstallInput()
+{
+    SDL_SetEventFilter(E_FILTER);
+    SDL_EnableKeyRepeat(0, 0);
+    SDL_EnableUNICODE(1);
+    PointerInside = (SDL_GetAppState() & SDL_APPMOUSEFOCUS) ? 1 : 0;
+    TakePointerFromLibrary();
+}
+
+int PointerOnScreen()
+{
+    return PointerInside && MX >= 0 && MY >= 0 && MX < PICTURE_W && MY < PICTURE_H;
+}
+
+// Applies one key, button, motion or pointer-crossing event to the globals.
 static void ApplyInput(const SDL_Event *e)
 {
     switch (e->type)
@@ -171,6 +210,9 @@ static void ApplyInput(const SDL_Event *e)
     case SDL_MOUSEBUTTONUP:
         MB = 0;
         MBlock = 0;
+        break;
+    case SDL_ACTIVEEVENT:
+        PointerCrossed(e->active.gain);
         break;
     default:
         break;
@@ -287,6 +329,14 @@ int E_FILTER(const SDL_Event *e)
     case SDL_MOUSEBUTTONUP:
         TakeInput(e);
         return 0;
+    case SDL_ACTIVEEVENT:
+        // Only the pointer's crossing matters; it queues behind held input.
+        if (!(e->active.state & SDL_APPMOUSEFOCUS))
+        {
+            return 1;
+        }
+        TakeInput(e);
+        return 0;
     case SDL_QUIT:
         Quit = 2;
         CloseRequests++;
@@ -294,9 +344,13 @@ int E_FILTER(const SDL_Event *e)
         InputSeen++;
         return 1;
     case SDL_VIDEORESIZE:
-        WIDTH = e->resize.w / Scale;
-        HEIGHT = e->resize.h / Scale;
+        // Never smaller than the editor's picture: a window made smaller
+        // from outside is set back to a size that shows all of it.
+        WIDTH = e->resize.w / Scale > PICTURE_W ? e->resize.w / Scale : PICTURE_W;
+        HEIGHT = e->resize.h / Scale > PICTURE_H ? e->resize.h / Scale : PICTURE_H;
         VIDEO_INIT();
+        // The new surface is blank: the loops draw the whole picture again.
+        ScreenLost = 1;
         return 0;
     default:
         return 1;
@@ -370,6 +424,8 @@ void ResetInput()
     MB = MBlock = MX = MY = 0;
     InputSeen = CloseRequests = QuitRequests = 0;
     TypingText = 0;
+    PointerInside = 1;
+    ScreenLost = 0;
     HeldHead = HeldCount = PressInPoll = 0;
     SeenAtLastPoll = 0;
     PeriodOpen = 0;

@@ -120,11 +120,24 @@ extern SDL_Event event;      // the record every poll fills; never read
 extern Uint32 InputSeen;     // count of input events the filter has taken
 extern Uint32 CloseRequests; // count of window close requests
 extern Uint32 QuitRequests;  // count of close requests, left Ctrl+c and left Alt+F4
+extern Uint8 PointerInside;  // 0 while the pointer is outside the window
 extern Uint8 TypingText;     // 1 while a text entry is open: q types a letter
+extern Uint8 ScreenLost;     // 1 after a resize set the mode afresh: draw it all again
 
 // The event filter: turns events into the input globals. Returns 0 to drop
 // an event it used, 1 to let the library queue it.
 int E_FILTER(const SDL_Event *e);
+
+// Installs the event filter with key repeat off and characters on, then
+// takes the pointer's place from the library: installing the filter drops
+// the motion of a window that opened under a resting pointer, and a click
+// before any motion must act where the pointer is, not at (0, 0).
+void InstallInput();
+
+// 1 when the pointer is over the window and inside the editor's picture.
+// Outside the window the library reports motion clamped to its edges (x 0
+// or y 0 past the left or top), which must not count as the edge cells.
+int PointerOnScreen();
 
 // One poll of the event queue, as every loop does it: the filter brings the
 // input globals up to date. Releases whose press came in the same poll are

@@ -64,11 +64,19 @@ int ReadBgList(const char *path, const char *current, BgList *list)
     return 1;
 }
 
+// The panel as the chooser shows it now, for a repaint; null while closed.
+static const BgList *PanelList = nullptr;
+static int PanelSel = 0;
+
 // Draws the panel over the board's top-left corner and pushes 200 by 200 of
-// it. Names are drawn whole; one longer than 25 characters runs past the
-// panel, and only what lies inside the update shows at once.
+// it. Names are cut at the panel's right edge: drawn whole, a long name
+// would leave its tail on the board, where a later expose shows it.
 static void DrawBgPanel(const BgList *list, int sel)
 {
+    PanelList = list;
+    PanelSel = sel;
+    SDL_Rect panel = {0, 0, 201, 201};
+    SDL_SetClipRect(screen, &panel);
     boxRGBA(screen, 0, 0, 200, 200, 32, 32, 32, 255);
     boxRGBA(screen, 0, 100, 200, 110, 64, 64, 64, 255);
     stringRGBA(screen, 1, 1, "Select BgImage:", 255, 255, 255, 255);
@@ -80,7 +88,40 @@ static void DrawBgPanel(const BgList *list, int sel)
             stringRGBA(screen, 1, (Sint16)(10 + 10 * k), list->Names[index], 200, 200, 200, 255);
         }
     }
+    SDL_SetClipRect(screen, nullptr);
     SDL_UpdateRect(screen, 0, 0, 200, 200);
+}
+
+// The open chooser's part of a repaint.
+static void RedrawBgPanel()
+{
+    if (PanelList)
+    {
+        DrawBgPanel(PanelList, PanelSel);
+    }
+}
+
+// A level's own background that the list does not hold is offered as an
+// extra slot right after slot 0 and selected, so that opening the chooser
+// and ending it at once leaves the level as it was. With the table full,
+// the last name makes room for it.
+static void OfferOwnBackground(BgList *list, const char *current)
+{
+    if (current[0] == '\0' || list->Sel != 0 || strlen(current) >= BG_NAME_SIZE)
+    {
+        return;
+    }
+    int last = list->Count < BG_SLOTS ? list->Count : BG_SLOTS - 1;
+    for (int i = last; i > 1; i--)
+    {
+        memcpy(list->Names[i], list->Names[i - 1], sizeof list->Names[i]);
+    }
+    CopyText(list->Names[1], sizeof list->Names[1], current);
+    if (list->Count < BG_SLOTS)
+    {
+        list->Count++;
+    }
+    list->Sel = 1;
 }
 
 // Runs the chooser for the current level. Each pass applies and shows the
@@ -97,7 +138,9 @@ void SelectBgImg()
     static BgList list;
     LvlRec *rec = &Lvl[Level];
     ReadBgList(BG_LIST_FILE, rec->Background, &list);
+    OfferOwnBackground(&list, rec->Background);
     int sel = list.Sel;
+    PushOverlay(RedrawBgPanel);
 
     // The whole run is one change: it counts only when the background that
     // stays differs from the one at the start.
@@ -111,11 +154,11 @@ void SelectBgImg()
 
         while (Fire || Up || Down)
         {
-            PollModal();
+            PollScreen();
         }
         while (!Fire && !Up && !Down && !Quit)
         {
-            PollModal();
+            PollScreen();
         }
         if (Up && sel > 0)
         {
@@ -126,6 +169,8 @@ void SelectBgImg()
             sel++;
         }
     }
+    PopOverlay();
+    PanelList = nullptr;
     EndChange();
     DrawGame();
 }

@@ -15,6 +15,12 @@
 TxtMenu M_Txt;
 TxtMenu M_Msg;
 
+/*==== What the strip shows: set by every drawing of the bar or the line ====*/
+
+constexpr int STATUS_TEXT_SIZE = 256;
+static const char (*ShownBar)[TXT_SLOT_SIZE] = nullptr; // the bar drawn last
+static char ShownStatus[STATUS_TEXT_SIZE] = "";         // the status text drawn last
+
 static const char *const COMMAND_ITEMS[] = {"Name|", "Pw|",   "Timer|", "BgImg|",
                                             "Msg|",  "GoTo|", "Save|"};
 
@@ -45,6 +51,7 @@ void FillTxtMenus()
 // last 20 columns lie under the status line, whose own update covers them.
 void DrawTxtMenu(const TxtMenu items)
 {
+    ShownBar = items;
     boxRGBA(screen, 0, 400, 419, 409, 64, 64, 64, 255);
     rectangleRGBA(screen, 0, 400, 419, 409, 32, 32, 32, 255);
     int count = 0;
@@ -65,11 +72,12 @@ void DrawTxtMenu(const TxtMenu items)
 
 // An item answers for every x from one past the previous item's right edge
 // to its own, both inclusive; the first also for every x up to 2. The top
-// pixel row of the bar (y 400) does not count. Neither sets MBlock: while
-// the button stays down the same item is returned again.
+// pixel row of the bar (y 400) does not count, nor a pointer outside the
+// window or below the picture of a window made larger. Neither sets
+// MBlock: while the button stays down the same item is returned again.
 int OperTxtMenu(const TxtMenu items)
 {
-    if (MBlock != 0 || MB == 0 || MY <= 400)
+    if (MBlock != 0 || MB == 0 || MY <= 400 || !PointerOnScreen())
     {
         return 0;
     }
@@ -98,6 +106,10 @@ void DrawMsg(const char *text)
     {
         text = "";
     }
+    if (text != ShownStatus)
+    {
+        CopyText(ShownStatus, sizeof ShownStatus, text);
+    }
     boxRGBA(screen, 350, 400, 439, 409, 16, 16, 16, 255);
     rectangleRGBA(screen, 350, 400, 439, 409, 32, 32, 32, 255);
     size_t length = strlen(text);
@@ -110,4 +122,13 @@ void DrawMsg(const char *text)
         stringRGBA(screen, 351, 401, text, 200, 200, 200, 255);
     }
     SDL_UpdateRect(screen, 350, 400, 90, 10);
+}
+
+void RedrawStrip()
+{
+    if (ShownBar)
+    {
+        DrawTxtMenu(ShownBar);
+    }
+    DrawMsg(ShownStatus);
 }

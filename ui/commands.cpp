@@ -98,13 +98,15 @@ constexpr int PROMPT_CHARS = 400 / 8;
 static int AskYesNo(const char *question)
 {
     InputScr(question);
+    PushOverlay(RedrawPromptBox);
     UC = 0;
     LastKey = 0;
     Uint32 closes = CloseRequests;
     while (UC == 0 && !Quit && CloseRequests == closes)
     {
-        PollModal();
+        PollScreen();
     }
+    PopOverlay();
     int yes = !Quit && CloseRequests == closes && (UC == 'y' || UC == 'Y' || LastKey == SDLK_y);
     UC = 0;
     LastKey = 0;

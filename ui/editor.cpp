@@ -17,10 +17,11 @@ static const char *const QUIT_PROMPT = "Quit without saving? (y/n)";
 const char *EditStartMessage = "";
 
 // The board is x 0..399, y 0..399; the palettes and the command bar lie
-// outside it, and no cell outside 0..19 is ever looked at.
+// outside it, and no cell outside 0..19 is ever looked at. A pointer
+// outside the window is over no cell, whatever its clamped place says.
 static int OverBoard(int x, int y)
 {
-    return x >= 0 && y >= 0 && x <= 399 && y <= 399;
+    return PointerOnScreen() && x >= 0 && y >= 0 && x <= 399 && y <= 399;
 }
 
 // The selected entry of a palette; entry 0 when Sel is out of range.
@@ -115,17 +116,20 @@ static void EditCell(int savedX, int savedY)
 int ConfirmQuit()
 {
     InputScr(QUIT_PROMPT);
+    PushOverlay(RedrawPromptBox);
     Uint32 asked = QuitRequests;
     UC = 0;
     while (UC == 0)
     {
-        PollModal();
+        PollScreen();
         // Checked before the character: Ctrl+c also carries one (code 3).
         if (QuitRequests != asked)
         {
+            PopOverlay();
             return 1;
         }
     }
+    PopOverlay();
     // With Ctrl still held from Ctrl+c, y arrives as a control character:
     // the key itself still says yes.
     Uint16 answer = LastKey == SDLK_y ? 'y' : UC;
@@ -164,6 +168,7 @@ void Edit()
         // quick click or tap is seen by this pass before its release.
         WaitInput(MB ? 50 : 200);
         PollInput();
+        RepaintIfLost();
 
         Uint32 choices = MenuChoices;
         OperMenu(&M_Fg);

@@ -268,7 +268,7 @@ int OperRectFill(const MenuItem *fg, const MenuItem *bg)
     if (!RectActive)
     {
         int fresh = MB == 1 && MBlock == 0 && !StrokeOpen;
-        if (!fresh || !Ctrl || MX > 399 || MY > 399 || !ValidLevel(Level))
+        if (!fresh || !Ctrl || !PointerOnScreen() || MX > 399 || MY > 399 || !ValidLevel(Level))
         {
             return 0;
         }

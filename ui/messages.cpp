@@ -11,9 +11,13 @@
 constexpr int MESSAGE_MAX = 50;
 
 // Draws the ten lines "0:text" .. "9:text" over the top of the board and
-// pushes that strip.
+// pushes that strip. The lines are cut at the board's right edge: a line of
+// 51 or 52 characters would run into the palettes, outside the update,
+// where a later expose would show its tail.
 void DrawMessages()
 {
+    SDL_Rect list = {0, 0, 400, 101};
+    SDL_SetClipRect(screen, &list);
     boxRGBA(screen, 0, 0, 399, 100, 100, 100, 100, 255);
     if (ValidLevel(Level))
     {
@@ -25,6 +29,7 @@ void DrawMessages()
             stringRGBA(screen, 0, (Sint16)(10 * i), line, 200, 200, 200, 255);
         }
     }
+    SDL_SetClipRect(screen, nullptr);
     SDL_UpdateRect(screen, 0, 0, 400, 100);
 }
 
@@ -56,20 +61,22 @@ void SetMessages()
     DrawTxtMenu(M_Msg);
     DrawMsg("...Esc");
     DrawMessages();
+    PushOverlay(DrawMessages);
 
     while (MB != 0 && Quit == 0)
     {
-        PollModal();
+        PollScreen();
     }
     while (Quit == 0)
     {
-        PollModal();
+        PollScreen();
         int n = OperTxtMenu(M_Msg);
         if (n >= 1 && n <= MSG_COUNT && Quit == 0)
         {
             EditMessage(n - 1);
         }
     }
+    PopOverlay();
 
     DrawGame();
     DrawTxtMenu(M_Txt);

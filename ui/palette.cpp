@@ -157,12 +157,13 @@ static void ChooseEntry(MenuRec *menu, int index)
     MenuChoices++;
 }
 
-// Reacts to the pointer over this column, once per pass. A click on a
-// button that cannot move, or on an empty slot, is not taken: it stays
-// fresh for whatever looks at it next.
+// Reacts to the pointer over this column, once per pass; a pointer outside
+// the window or the picture is over no column. A click on a button that
+// cannot move, or on an empty slot, is not taken: it stays fresh for
+// whatever looks at it next.
 void OperMenu(MenuRec *menu)
 {
-    if (MX < menu->X || MX >= menu->X + 20)
+    if (!PointerOnScreen() || MX < menu->X || MX >= menu->X + 20)
     {
         return;
     }

@@ -35,18 +35,27 @@ constexpr int CELL_PX = 20;
 
 static SDL_Surface *Picture = nullptr; // the pattern drawn once, W*20 x H*20
 static int PictureStale = 1;           // the stamp changed since Picture was drawn
+static int PictureKept = 0;            // the kept layers Picture leaves out: 1 Fg, 2 Bg
 static int Paused = 0;                 // a command is running
 static int ShownX = -1, ShownY = -1;   // the cell the preview was last drawn at; -1 none
 
-static int ClampToBoard(int pixel)
+// A cell index held to the board (its width and height are the same).
+static int ClampCell(int cell)
 {
-    int cell = pixel / CELL_PX;
     return cell < 0 ? 0 : (cell >= BOARD_W ? BOARD_W - 1 : cell);
 }
 
+// The cell of a pointer position, held to the board.
+static int CellOfPixel(int pixel)
+{
+    return ClampCell(pixel / CELL_PX);
+}
+
+// The pointer is over the board, inside the window: outside it the motions
+// arrive clamped to the window's edge.
 static int OverBoard()
 {
-    return MX >= 0 && MY >= 0 && MX < BOARD_W * CELL_PX && MY < BOARD_H * CELL_PX;
+    return PointerOnScreen() && MX < BOARD_W * CELL_PX && MY < BOARD_H * CELL_PX;
 }
 
 /*==== The stamp record ====*/
@@ -72,10 +81,10 @@ void CaptureStamp(int x0, int y0, int x1, int y1)
     {
         return;
     }
-    x0 = ClampToBoard(CELL_PX * x0);
-    y0 = ClampToBoard(CELL_PX * y0);
-    x1 = ClampToBoard(CELL_PX * x1);
-    y1 = ClampToBoard(CELL_PX * y1);
+    x0 = ClampCell(x0);
+    y0 = ClampCell(y0);
+    x1 = ClampCell(x1);
+    y1 = ClampCell(y1);
     int left = x0 < x1 ? x0 : x1;
     int top = y0 < y1 ? y0 : y1;
     Stamp.W = (x0 < x1 ? x1 - x0 : x0 - x1) + 1;
@@ -266,8 +275,8 @@ int OperCapture()
         return 0;
     }
     // Past the board's edge the rectangle stops at the edge.
-    int x = ClampToBoard(MX);
-    int y = ClampToBoard(MY);
+    int x = CellOfPixel(MX);
+    int y = CellOfPixel(MY);
     if (MB == 2)
     {
         if (x != CapX1 || y != CapY1)
@@ -409,8 +418,22 @@ static void PreviewCell(int *x, int *y)
     }
 }
 
-// Draws the stamp's cells, as the board shows them without shades, onto a
-// dark ground, so blank cells of the stamp show as well.
+// The layers that painting leaves alone now: 1 Fg, 2 Bg.
+static int KeptLayers()
+{
+    return (M_Fg.Kept ? 1 : 0) | (M_Bg.Kept ? 2 : 0);
+}
+
+// 1 when Picture no longer shows what a click would paint.
+static int PictureOutdated()
+{
+    return PictureStale || PictureKept != KeptLayers();
+}
+
+// Draws what the stamp paints, as the board shows it without shades: its
+// cells onto a dark ground, so blank cells of the stamp show as well. A
+// kept layer is left out; with the background kept there is no ground
+// either, so the board's own background shows through.
 static int DrawPicture()
 {
     if (Picture)
@@ -425,8 +448,17 @@ static int DrawPicture()
     {
         return 0;
     }
-    SDL_FillRect(Picture, nullptr, SDL_MapRGB(Picture->format, 24, 24, 40));
-    for (int x = 0; x < Stamp.W; x++)
+    int kept = KeptLayers();
+    if (kept & 2)
+    {
+        ClearSurface(Picture);
+        SDL_SetColorKey(Picture, SDL_SRCCOLORKEY, SDL_MapRGB(Picture->format, 255, 0, 255));
+    }
+    else
+    {
+        SDL_FillRect(Picture, nullptr, SDL_MapRGB(Picture->format, 24, 24, 40));
+    }
+    for (int x = 0; x < Stamp.W && !(kept & 2); x++)
     {
         for (int y = 0; y < Stamp.H; y++)
         {
@@ -438,18 +470,23 @@ static int DrawPicture()
         for (int y = 0; y < Stamp.H; y++)
         {
             const LvlCell &c = Stamp.Cells[x][y];
-            DrawSpr(Spr[c.FgSprite].Img, Picture, CELL_PX * x, CELL_PX * y);
+            if (!(kept & 1))
+            {
+                DrawSpr(Spr[c.FgSprite].Img, Picture, CELL_PX * x, CELL_PX * y);
+            }
             if (c.MsgId >= 0)
             {
                 char label[8];
                 FormatText(label, sizeof label, "T%c", (char)(c.MsgId + 48));
+                // Blended over the key colour a label would fringe in pink.
                 stringRGBA(Picture, (Sint16)(CELL_PX * x + 2), (Sint16)(CELL_PX * y + 6), label,
-                           224, 224, 224, 150);
+                           224, 224, 224, (kept & 2) ? 255 : 150);
             }
         }
     }
     SDL_SetAlpha(Picture, SDL_SRCALPHA, PREVIEW_ALPHA);
     PictureStale = 0;
+    PictureKept = kept;
     return 1;
 }
 
@@ -465,7 +502,7 @@ void DrawStampPreview()
     {
         return;
     }
-    if (PictureStale && !DrawPicture())
+    if (PictureOutdated() && !DrawPicture())
     {
         return;
     }
@@ -500,7 +537,7 @@ void ShowStampPreview()
 {
     int x, y;
     PreviewCell(&x, &y);
-    if (x != ShownX || y != ShownY || (x >= 0 && PictureStale))
+    if (x != ShownX || y != ShownY || (x >= 0 && PictureOutdated()))
     {
         DrawGame();
     }

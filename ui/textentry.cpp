@@ -18,9 +18,20 @@ constexpr int ENTRY_TEXT_MAX = 255;
 // At most this many characters are shown, and the field is never wider.
 constexpr int FIELD_CHARS = 50;
 
+/*==== What is open: the prompt drawn last, the entry while it runs ====*/
+
+constexpr int PROMPT_SIZE = 256;
+static char ShownPrompt[PROMPT_SIZE] = ""; // the prompt box's text, for a repaint
+static const char *EntryText = nullptr;    // the text being edited, or null
+static int EntryWidth, EntryX, EntryY;     // its field
+
 // Draws the prompt box over the middle of the board and pushes it.
 void InputScr(const char *prompt)
 {
+    if (prompt != ShownPrompt)
+    {
+        CopyText(ShownPrompt, sizeof ShownPrompt, prompt ? prompt : "");
+    }
     boxRGBA(screen, 0, 150, 399, 250, 55, 55, 55, 255);
     if (prompt)
     {
@@ -52,6 +63,21 @@ static int Storable(Uint16 c)
     return c >= 32 && c <= 126;
 }
 
+void RedrawPromptBox()
+{
+    InputScr(ShownPrompt);
+}
+
+// The open entry's part of a repaint: its prompt box and its field.
+static void RedrawEntry()
+{
+    RedrawPromptBox();
+    if (EntryText)
+    {
+        DrawField(EntryText, (int)strnlen(EntryText, ENTRY_TEXT_MAX), EntryWidth, EntryX, EntryY);
+    }
+}
+
 // Waits for a key that carries a character, or for a quit request (which
 // may carry none, such as the window's close request), or for right Alt,
 // which confirms without a character. Returns the character, or 0.
@@ -60,7 +86,7 @@ static Uint16 WaitForKey()
     UC = 0;
     do
     {
-        PollModal();
+        PollScreen();
     } while (UC == 0 && Quit == 0 && Fire == 0);
     return UC;
 }
@@ -104,6 +130,11 @@ int GetString(char *text, int maximum, int x, int y)
 
     // q and Q are letters here, not quit keys.
     TypingText = 1;
+    EntryText = text;
+    EntryWidth = width;
+    EntryX = x;
+    EntryY = y;
+    PushOverlay(RedrawEntry);
     for (;;)
     {
         DrawField(text, length, width, x, y);
@@ -126,6 +157,8 @@ int GetString(char *text, int maximum, int x, int y)
         }
     }
     TypingText = 0;
+    PopOverlay();
+    EntryText = nullptr;
 
     if (Quit)
     {

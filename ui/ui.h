@@ -29,6 +29,9 @@ int OperTxtMenu(const TxtMenu items);
 // Shows a short text on the status line; a text ending in "!" is red.
 void DrawMsg(const char *text);
 
+// Draws the bar and the status text that were drawn last again.
+void RedrawStrip();
+
 /*==== palette.cpp: the two palette columns ====*/
 
 struct MenuItem
@@ -67,6 +70,23 @@ void OperMenu(MenuRec *menu);
 
 // Sprite code of the selected entry.
 unsigned GetMenu(const MenuRec *menu);
+
+/*==== repaint.cpp: the whole picture drawn again ====*/
+
+// A modal screen that opens pushes the routine that draws its own part; it
+// pops it when it ends. Screens opened inside others lie over them.
+void PushOverlay(void (*draw)());
+void PopOverlay();
+
+// Draws everything the window shows: the board, both palettes, the bar and
+// status text drawn last, then each open modal screen's part; pushes it all.
+void RepaintScreen();
+
+// Draws it all again when the display lost the picture (a resize).
+void RepaintIfLost();
+
+// A modal loop's poll, and the picture drawn again when it was lost.
+void PollScreen();
 
 /*==== editor.cpp: the editing loop ====*/
 
@@ -212,6 +232,9 @@ void ShowStampPreview();
 
 // Draws the prompt box over the board with the prompt text.
 void InputScr(const char *prompt);
+
+// Draws the prompt box last drawn again, with its prompt.
+void RedrawPromptBox();
 
 // Edits text in place in a field at (x, y) until Return (1) or a cancel (0,
 // with the text as it was at the call). Typing keeps the text at most

@@ -23,10 +23,9 @@ void OpenTestScreen()
     }
     WIDTH = 440;
     HEIGHT = 410;
+    FULLSCR = 0;
     VIDEO_INIT();
-    SDL_SetEventFilter(E_FILTER);
-    SDL_EnableKeyRepeat(0, 0);
-    SDL_EnableUNICODE(1);
+    InstallInput();
 }
 
 void ResetEditorState()

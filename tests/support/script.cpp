@@ -150,11 +150,31 @@ void ScriptCall(void (*fn)())
     Steps[StepCount].Call = fn;
 }
 
+void ScriptFocus(int gain)
+{
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = SDL_ACTIVEEVENT;
+    e.active.gain = (Uint8)gain;
+    e.active.state = SDL_APPMOUSEFOCUS;
+    Append(e);
+}
+
 void ScriptClose()
 {
     SDL_Event e;
     memset(&e, 0, sizeof e);
     e.type = SDL_QUIT;
+    Append(e);
+}
+
+void ScriptResize(int w, int h)
+{
+    SDL_Event e;
+    memset(&e, 0, sizeof e);
+    e.type = SDL_VIDEORESIZE;
+    e.resize.w = w;
+    e.resize.h = h;
     Append(e);
 }
 

@@ -37,6 +37,8 @@ void ScriptKey(SDLKey sym, Uint16 unicode, int down);
 void ScriptTap(SDLKey sym, Uint16 unicode); // press and release in one step
 void ScriptType(const char *text);          // one tapped character per step
 void ScriptClose();                         // the window's close request
+void ScriptFocus(int gain);                 // the pointer enters (1) or leaves (0) the window
+void ScriptResize(int w, int h);            // the window resized from outside
 void ScriptNext(int polls = 1);             // ends the step, then polls-1 empty steps
 void ScriptCall(void (*fn)());              // runs fn when the step is delivered, before its events
 

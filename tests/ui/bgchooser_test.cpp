@@ -215,7 +215,10 @@ TEST_F(Chooser, MovesAndEnds)
         {"bg12.png", "D", "bg12.png"},
         {"", "U", ""},
         {"bg2.png", "UUD", "bg1.png"},
-        {"nothere.png", "", ""},
+        {"nothere.png", "", "nothere.png"}, // its own slot, right after slot 0
+        {"nothere.png", "U", ""},
+        {"nothere.png", "D", "bg1.png"},
+        {"nothere.png", "UD", "nothere.png"},
         {"bg10.png", "DDDU", "bg11.png"},
     };
     for (const auto &c : cases)
@@ -337,22 +340,71 @@ TEST_F(Chooser, EscapeKeepsTheShownSlotAndStaysSet)
     EXPECT_EQ(Unsaved, 1);
 }
 
-// Without a list file only slot 0 is offered, and the chooser works as usual.
+// Without a list file only slot 0 and the level's own background are
+// offered, and the chooser works as usual.
 TEST_F(Chooser, NoListFile)
 {
     CopyText(Lvl[0].Background, sizeof Lvl[0].Background, "old.png");
     ScriptCall(NotePass);
     ScriptNext();
     Tap(SDLK_DOWN);
+    Tap(SDLK_UP);
     Tap(SDLK_RETURN);
     Run();
-    EXPECT_EQ(SeenBackground, "");
+    EXPECT_EQ(SeenBackground, "old.png");
     for (int k = 0; k < 19; k++)
     {
-        EXPECT_EQ(SeenLines[k], 0) << k;
+        EXPECT_EQ(SeenLines[k], k == 9) << k;
     }
     EXPECT_STREQ(Lvl[0].Background, "");
     EXPECT_EQ(ScriptPollsAfterEnd(), 0);
+}
+
+// Looking changes nothing: a level whose background the list does not hold
+// opens on that background, offered right after slot 0 (also with the
+// table full), and Return or Escape at once leaves it as it was.
+TEST_F(Chooser, ALevelsOwnBackgroundIsOffered)
+{
+    const SDLKey endings[] = {SDLK_RETURN, SDLK_ESCAPE};
+    const int lists[] = {3, 300};
+    for (int names : lists)
+    {
+        for (SDLKey end : endings)
+        {
+            ResetInput();
+            ClearHistory();
+            ScriptClear();
+            Names(names);
+            CopyText(Lvl[0].Background, sizeof Lvl[0].Background, "mine.png");
+            ScriptCall(NotePass);
+            ScriptNext();
+            Tap(end);
+            Run();
+            SCOPED_TRACE(std::to_string(names) + " names, key " + std::to_string(end));
+            EXPECT_EQ(SeenBackground, "mine.png");
+            EXPECT_EQ(SeenLines[8], 0) << "slot 0 above it";
+            EXPECT_EQ(SeenLines[9], 1);
+            EXPECT_EQ(SeenLines[10], 1) << "the list's first name below it";
+            EXPECT_STREQ(Lvl[0].Background, "mine.png");
+            EXPECT_EQ(Unsaved, 0);
+        }
+    }
+}
+
+// A name longer than the panel is cut at its right edge (x 200): drawn
+// whole, a name of 60 characters would leave its tail on the board and the
+// palettes, which the board's redraw does not reach.
+TEST_F(Chooser, ALongNameStaysInsideThePanel)
+{
+    WriteFile("bgimages.txt", std::string(60, 'N') + ".png\n");
+    CopyText(Lvl[0].Background, sizeof Lvl[0].Background, (std::string(60, 'N') + ".png").c_str());
+    SDL_FillRect(screen, nullptr, 0);
+    ScriptCall(NotePass);
+    ScriptNext();
+    Tap(SDLK_RETURN);
+    Run();
+    EXPECT_EQ(SeenLines[9], 1);
+    EXPECT_EQ(CountPixels(screen, 400, 0, 439, 409, 0, 0, 0), 40 * 410) << "a tail on the palettes";
 }
 
 TEST_F(Chooser, AnOpenChooserSleepsBetweenPolls)

@@ -659,3 +659,128 @@ TEST_F(Editor, AQuitDuringAHeldStrokeAsksFirst)
         EXPECT_EQ(Undo(0), 0);
     }
 }
+
+// While the pointer is outside the window (the library says so with its
+// focus event) its motion arrives clamped to x 0 or y 0: nothing paints,
+// picks, fills or takes digits, Shift or f there. Back inside, the drag
+// paints again from where it re-enters.
+TEST_F(Editor, NothingActsWhileThePointerIsOutside)
+{
+    M_Fg.Sel = 1;
+    ScriptMove(50, 50);
+    ScriptButton(SDL_BUTTON_LEFT, 1);
+    ScriptNext();
+    ScriptFocus(0);
+    ScriptMove(0, 50); // left to the left: clamped to the edge column
+    ScriptNext(2);
+    ScriptMove(0, 70);
+    ScriptNext(2);
+    ScriptMove(90, 0); // round to the top
+    ScriptNext(2);
+    ScriptTap(SDLK_5, '5');
+    ScriptNext();
+    ScriptTap(SDLK_f, 'f');
+    ScriptNext();
+    ScriptKey(SDLK_LSHIFT, 0, 1);
+    ScriptNext(2);
+    ScriptKey(SDLK_LSHIFT, 0, 0);
+    ScriptNext();
+    ScriptFocus(1);
+    ScriptMove(110, 30); // back in at cell (5, 1)
+    ScriptNext(2);
+    ScriptButton(SDL_BUTTON_LEFT, 0);
+    ScriptNext();
+    ScriptFocus(0);
+    ScriptMove(0, 90);
+    ScriptButton(SDL_BUTTON_RIGHT, 1); // a pick outside takes nothing
+    ScriptNext(2);
+    ScriptButton(SDL_BUTTON_RIGHT, 0);
+    ScriptNext();
+    Cell(0, 4).FgSprite = Cell(0, 4).FgType = 'c';
+    Cell(4, 0).MsgId = 2;
+    Run();
+    EXPECT_TRUE(Painted(Cell(2, 2), 'X', ' '));
+    EXPECT_TRUE(Painted(Cell(5, 1), 'X', ' ')) << "the drag painted again inside";
+    for (int y = 0; y < 20; y++)
+    {
+        EXPECT_TRUE(Painted(Cell(0, y), y == 4 ? 'c' : ' ', ' ')) << "edge cell (0, " << y << ")";
+    }
+    for (int x = 0; x < 20; x++)
+    {
+        EXPECT_FALSE(Painted(Cell(x, 0), 'X', ' ')) << "edge cell (" << x << ", 0)";
+    }
+    EXPECT_EQ(Cell(4, 0).MsgId, 2) << "Shift outside cleared an id";
+    EXPECT_EQ(Cell(0, 3).MsgId, -1) << "a digit outside set an id";
+    EXPECT_EQ(M_Fg.Sel, 1) << "a pick outside took the crate";
+}
+
+// A picture in a window larger than itself (made larger from outside, or
+// a full-screen surface bigger than the editor's 440x410): clicks, drags
+// and keys on the black beyond it do nothing, also below the command bar
+// and the palettes.
+TEST_F(Editor, NothingActsBeyondThePicture)
+{
+    FULLSCR = 1;
+    WIDTH = 640;
+    HEIGHT = 480;
+    VIDEO_INIT();
+    ASSERT_EQ(screen->w, 640);
+    M_Fg.Sel = 1;
+    const int spots[][2] = {{100, 450}, {300, 415}, {430, 450}, {410, 470}, {500, 300}, {639, 10}};
+    for (const auto &spot : spots)
+    {
+        ScriptMove(spot[0], spot[1]);
+        ScriptButton(SDL_BUTTON_LEFT, 1);
+        ScriptNext(2);
+        ScriptMove(spot[0] + 5, spot[1] + 2);
+        ScriptTap(SDLK_7, '7');
+        ScriptNext(2);
+        ScriptButton(SDL_BUTTON_LEFT, 0);
+        ScriptNext();
+    }
+    LvlRec before = Lvl[0];
+    Run();
+    EXPECT_TRUE(SameCells(before, Lvl[0]));
+    EXPECT_EQ(Lvl[0].Deadline, before.Deadline);
+    EXPECT_EQ(M_Fg.Top, 0);
+    EXPECT_EQ(M_Bg.Sel, 0);
+    EXPECT_EQ(ScriptPollsAfterEnd(), 1) << "a command ran (its entry took the close request)";
+    FULLSCR = 0;
+}
+
+// A click before any motion acts where the pointer is: installing the
+// filter takes the library's pointer state, and so does every entry of the
+// pointer into the window.
+TEST_F(Editor, AClickWithoutMotionActsWhereThePointerIs)
+{
+    M_Fg.Sel = 1;
+    SDL_SetEventFilter(nullptr);
+    SDL_WarpMouse(130, 50); // the dummy driver moves the library's pointer
+    InstallInput();
+    EXPECT_EQ(MX, 130);
+    EXPECT_EQ(MY, 50);
+    ScriptButton(SDL_BUTTON_LEFT, 1);
+    ScriptButton(SDL_BUTTON_LEFT, 0);
+    ScriptNext(2);
+    // Left, and back in where the library saw it, with no motion after.
+    ScriptFocus(0);
+    ScriptMove(0, 50);
+    ScriptNext();
+    ScriptCall(
+        []()
+        {
+            SDL_SetEventFilter(nullptr);
+            SDL_WarpMouse(250, 250);
+            SDL_SetEventFilter(E_FILTER);
+        });
+    ScriptFocus(1);
+    ScriptNext();
+    ScriptButton(SDL_BUTTON_LEFT, 1);
+    ScriptButton(SDL_BUTTON_LEFT, 0);
+    ScriptNext(2);
+    Run();
+    EXPECT_TRUE(Painted(Cell(6, 2), 'X', ' '));
+    EXPECT_TRUE(Painted(Cell(12, 12), 'X', ' '));
+    EXPECT_TRUE(Painted(Cell(0, 0), ' ', ' '));
+    EXPECT_TRUE(Painted(Cell(0, 2), ' ', ' '));
+}

@@ -149,14 +149,18 @@ TEST_F(Messages, ClicksOffTheItemsDoNothing)
     EXPECT_EQ(ScriptPollsAfterEnd(), 0);
 }
 
+// Every line shows its message, cut at the board's right edge: "9:" and
+// fifty letters (52 characters from x 0) would reach x 415, into the
+// palettes, which nothing would clear.
 TEST_F(Messages, TheListShowsEveryMessage)
 {
     CopyText(Lvl[0].Msg[9], sizeof Lvl[0].Msg[9], std::string(50, 'W').c_str());
+    SDL_FillRect(screen, nullptr, 0);
     DrawMessages();
     EXPECT_TRUE(PixelIs(screen, 399, 100, 100, 100, 100));
     EXPECT_TRUE(PixelIs(screen, 0, 100, 100, 100, 100));
-    // "9:" and fifty letters: 52 characters from x 0.
-    EXPECT_GT(CountPixels(screen, 16, 90, 415, 97, 200, 200, 200), 0);
+    EXPECT_GT(CountPixels(screen, 16, 90, 399, 97, 200, 200, 200), 0);
+    EXPECT_EQ(CountPixels(screen, 400, 0, 439, 409, 0, 0, 0), 40 * 410) << "a tail on the palettes";
     for (int i = 0; i < 9; i++)
     {
         // Every line shows its digit; the empty messages nothing after the colon.

@@ -449,6 +449,14 @@ TEST_F(Stamps, ThePreviewLeavesNoStalePixel)
              ScriptNext();
          },
          0},
+        {"pointer out of the window past its left edge",
+         []
+         {
+             ScriptFocus(0);
+             ScriptMove(0, Py(10)); // clamped: the left column
+             ScriptNext();
+         },
+         0},
         {"pointer onto the command bar",
          []
          {
@@ -500,6 +508,48 @@ TEST_F(Stamps, ThePreviewLeavesNoStalePixel)
         else
         {
             EXPECT_TRUE(after == clean) << "not a pixel of the preview is left";
+        }
+    }
+}
+
+// The preview shows what a click would paint: with the background kept it
+// lays no ground, and cells without a foreground image leave the board as
+// it is under the outline.
+TEST_F(Stamps, ThePreviewLeavesAKeptLayerOut)
+{
+    for (int kept = 0; kept <= 1; kept++)
+    {
+        SetUp();
+        for (int x = 1; x <= 3; x++)
+        {
+            for (int y = 1; y <= 2; y++)
+            {
+                Lvl[0].Cells[x][y].FgSprite = Lvl[0].Cells[x][y].FgType = ' ';
+                Lvl[0].Cells[x][y].MsgId = -1;
+            }
+        }
+        Capture(1, 1, 3, 2);
+        if (kept)
+        {
+            Drag(SDL_BUTTON_LEFT, {{430, 110}}); // "Ice" once more
+        }
+        ScriptMove(Px(10), Py(10));
+        ScriptNext();
+        ScriptCall(TakeSnapshot);
+        ScriptNext();
+        Run();
+        int inside, outside;
+        CountChanges(Snapshot, CleanBoard(), 10, 10, 12, 11, &inside, &outside);
+        EXPECT_EQ(outside, 0);
+        if (kept)
+        {
+            // Two rings of outline around 60 x 40 pixels, nothing else.
+            EXPECT_LE(inside, 196 + 188);
+            EXPECT_GT(inside, 0);
+        }
+        else
+        {
+            EXPECT_GT(inside, 1500);
         }
     }
 }
