@@ -103,22 +103,6 @@ static void PrintPending()
     PendingCount = 0;
 }
 
-// 1 when some cell of rec has this type code in either layer.
-static int HasType(const LvlRec *rec, char type)
-{
-    for (int x = 0; x < BOARD_W; x++)
-    {
-        for (int y = 0; y < BOARD_H; y++)
-        {
-            if (rec->Cells[x][y].BgType == type || rec->Cells[x][y].FgType == type)
-            {
-                return 1;
-            }
-        }
-    }
-    return 0;
-}
-
 // Messages against the cells that show them: an id that leads to an empty
 // text, and a text that no cell shows.
 static void CheckMessages(int i)
@@ -218,11 +202,12 @@ static void CheckLevel(int i)
     {
         LevelFinding(i, 0, "%d of %d matrix rows; the rows below stay blank", rows, BOARD_H);
     }
-    if (!HasType(&Lvl[i], '*'))
+    int lacks = LevelLacks(&Lvl[i]);
+    if (lacks & LACKS_START)
     {
         LevelFinding(i, 0, "no start position ('*')");
     }
-    if (!HasType(&Lvl[i], '+'))
+    if (lacks & LACKS_EXIT)
     {
         LevelFinding(i, 0, "no exit position ('+')");
     }

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Processor use of the idle editor: the real binary in a real X window
-# (Xvfb), 20 s in each of five states: the editing loop, an open text entry,
-# the message editor, the background chooser, and a stamp held with its
-# preview under the resting pointer. The dialogs are opened by
-# clicking their command bar items with xdotool, and a pixel of a
-# screenshot confirms each one is on screen before its measurement.
+# (Xvfb), 20 s in each of six states: the editing loop, the overview, an
+# open text entry, the message editor, the background chooser, and a stamp
+# held with its preview under the resting pointer. The overview is opened
+# with Tab and the dialogs by clicking their command bar items with xdotool,
+# and a pixel of a screenshot confirms each one is on screen before its
+# measurement.
 #
 # Usage: idle_cpu.sh OSTREL_BINARY DATA_DIR [ROWS_FILE]
 # Prints one tab-separated row per state (figure, measured, floor, ratio,
@@ -124,6 +125,10 @@ measure() {
 xdotool mousemove --window "$win" 200 200
 sleep 0.5
 measure "Idle CPU: editing loop"
+
+key Tab # the overview; the shipped set leaves slot 99 empty and dark
+measure "Idle CPU: overview open" 380 380 "20,20,20"
+key Tab
 
 click 20 405 # Name|
 measure "Idle CPU: text entry open" 390 240 "55,55,55"

@@ -28,15 +28,19 @@ struct Pair
 {
     const char *Name;
     const char *Benchmark;
-    double Budget; // the highest ratio that passes; 0 for none
+    double Budget;  // the highest ratio that passes; 0 for none
+    double Seconds; // the most the figure itself may take as well; 0 for no such limit
 };
 
 static const Pair PAIRS[] = {
-    {"DrawGame, dense level, shades on", "BM_DrawGame", 4.0},
-    {"LoadLevels, 100 dense levels", "BM_LoadLevels", 2.0},
-    {"Save, 100 dense levels (fsync)", "BM_Save", 2.0},
-    {"WriteLevels alone, into memory", "BM_WriteLevels", 0},
-    {"Start-up to first complete screen", "BM_Startup", 0},
+    {"DrawGame, dense level, shades on", "BM_DrawGame", 4.0, 0},
+    {"LoadLevels, 100 dense levels", "BM_LoadLevels", 2.0, 0},
+    {"Save, 100 dense levels (fsync)", "BM_Save", 2.0, 0},
+    {"WriteLevels alone, into memory", "BM_WriteLevels", 0, 0},
+    {"Start-up to first complete screen", "BM_Startup", 0, 0},
+    {"Overview open, 100 dense levels, against DrawGame", "BM_OverviewOpen", 4.0, 0.015},
+    {"Overview: level 0 moved to slot 99 and redrawn, against DrawGame", "BM_OverviewMove", 4.0,
+     0.015},
 };
 
 /*==== The reporter: the console as usual, and the paired counters kept ====*/
@@ -111,7 +115,13 @@ static void AddPairRows()
         FormatTime(row.Measured, sizeof row.Measured, r.Subject);
         FormatTime(row.Floor, sizeof row.Floor, r.Floor);
         FormatText(row.Ratio, sizeof row.Ratio, "%.2fx", r.Ratio);
-        if (p.Budget > 0)
+        if (p.Budget > 0 && p.Seconds > 0)
+        {
+            FormatText(row.Budget, sizeof row.Budget, "<= %.0fx and <= %.0f ms", p.Budget,
+                       p.Seconds * 1e3);
+            row.Verdict = r.Ratio <= p.Budget && r.Subject <= p.Seconds;
+        }
+        else if (p.Budget > 0)
         {
             FormatText(row.Budget, sizeof row.Budget, "<= %.0fx", p.Budget);
             row.Verdict = r.Ratio <= p.Budget;

@@ -173,15 +173,13 @@ def quit_keys_with_nothing_unsaved(t):
 @case
 def missing_level_file_gives_blank_level(t):
     """A level file that is not there: a fresh blank level 0 on the dark
-    grey background, which counts as unsaved work."""
+    grey background; only looked at, it is no change, so q ends at once."""
     ed = Editor(t, ["-l", "not-there.lvl"])
     ed.wait_for("a blank level 0", s.all_of(
         s.box(100, 100, 379, 379, L.GREY, what="blank board"),
         L.level_number(t, 0), L.palettes_at_start(t), L.command_bar(t), L.status(t, "")))
     ed.wait_caption("Ostrel: ")
     ed.key("q")
-    ed.wait_for("the quit question", quit_prompt(t))
-    ed.key("y")
     status = ed.wait_exit()
     expect(status == 0, "exit status %d" % status)
 
@@ -732,6 +730,88 @@ def quit_requests_inside_an_entry(t):
     ed.key("y")
     status = ed.wait_exit()
     expect(status == 0, "exit status %d after y" % status)
+
+
+# ---- the overview ----
+
+OVERVIEW_EMPTY = (20, 20, 20)    # a slot that holds no level
+OVERVIEW_CURRENT = (255, 210, 0)  # the frame of the current level
+OVERVIEW_LANDING = (0, 220, 255)  # where a dragged level would land
+
+
+def overview_slot(n):
+    """The middle of overview slot n."""
+    return 40 * (n % 10) + 20, 40 * (n // 10) + 20
+
+
+def overview_bar(t, text):
+    """The command bar while the overview is open: what the pointer rests on,
+    and nothing after it up to the status line."""
+    end = 2 + 8 * len(text)
+    return s.all_of(s.text(t.font, 2, 402, text, L.BAR_TEXT, what="overview bar %r" % text),
+                    s.box(end, 401, 349, 408, L.GREY, what="overview bar after its text"))
+
+
+@case
+def overview_move_duplicate_delete_then_save(t):
+    """Tab opens the overview of the shipped set; level 3 dragged onto slot
+    0, duplicated, level 5 deleted with y; the saved file holds the levels in
+    that order, under their names."""
+    ed = Editor(t, ["-l", "tavrik.lvl"])
+    shipped = levels.read(os.path.join(t.data_dir, "tavrik.lvl"))
+    names = [lvl["name"] for lvl in shipped]
+    # What the bar shows of each: the name, and the password in brackets.
+    shown = dict((lvl["name"], lvl["name"] + (" [%s]" % lvl["password"] if lvl["password"] else ""))
+                 for lvl in shipped)
+    expect(len(names) == 6, "the shipped set has %d levels, not 6" % len(names))
+    ed.wait_for("the first shipped level", L.level_number(t, 0))
+    ed.move(*overview_slot(3))
+    ed.key("Tab")
+    ed.wait_for("the overview", s.all_of(
+        s.pixel(0, 20, OVERVIEW_CURRENT, what="level 0 framed"),
+        s.pixel(*overview_slot(6), OVERVIEW_EMPTY, what="slot 6 empty"),
+        overview_bar(t, "03: " + shown[names[3]])))
+
+    ed.press(*overview_slot(3))
+    # The press is taken where it happened before the pointer moves on.
+    ed.wait_for("the press on slot 3", overview_bar(t, "03: drag to move, release to go"))
+    ed.move(*overview_slot(1))
+    ed.move(*overview_slot(0))
+    ed.wait_for("the landing place", s.all_of(
+        s.pixel(2, 20, OVERVIEW_LANDING, what="slot 0 marked"),
+        overview_bar(t, "Move 03 to 00")))
+    ed.release()
+    order = [names[3]] + names[:3] + names[4:]
+    ed.wait_for("level 3 moved to slot 0", overview_bar(t, "00: " + shown[order[0]]))
+
+    ed.key("d")
+    order.insert(1, order[0])
+    ed.move(*overview_slot(1))
+    ed.wait_for("the copy in slot 1", s.all_of(
+        overview_bar(t, "01: " + shown[order[1]]),
+        s.no_colour(240, 0, 279, 39, OVERVIEW_EMPTY, what="slot 6 taken")))
+
+    ed.move(*overview_slot(5))
+    ed.wait_for("level 5", overview_bar(t, "05: " + shown[order[5]]))
+    ed.key("x")
+    question = "Delete level 05? (y/n)"
+    ed.wait_for("the delete question", s.text(t.font, 1, 151, question, L.WHITE, L.PROMPT_BOX))
+    ed.key("y")
+    del order[5]
+    ed.wait_for("level 5 deleted", s.all_of(
+        overview_bar(t, "05: " + shown[order[5]]),
+        s.pixel(*overview_slot(6), OVERVIEW_EMPTY, what="slot 6 empty again")))
+
+    ed.key("Tab")
+    # The level that was current moved with the set: slot 0 to 1, then to 2.
+    ed.wait_for("the board again", s.all_of(L.command_bar(t), L.level_number(t, 2)))
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "tavrik.lvl", "moved.lvl", 255)
+    ed.wait_for("Saved...", L.status(t, "Saved..."))
+    saved = [lvl["name"] for lvl in levels.parse(ed.wait_file("moved.lvl"))]
+    expect(saved == order, "saved %r, not %r" % (saved, order))
+    ed.key("q")
+    expect(ed.wait_exit() == 0, "q after the save did not end the editor at once")
 
 
 # ---- the README's picture ----

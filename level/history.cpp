@@ -34,6 +34,16 @@ struct LevelHistory
     int Pos;         // steps applied: Steps from Pos on are the redo part
     uint32_t BaseId; // the state before the oldest kept step
     uint32_t SavedId;
+    uint32_t MadeId; // the state activation made the level in (DEFINED_BY_LOOKING)
+};
+
+// A level taken out of the set by a set operation, kept whole for its undo.
+struct ParkedLevel
+{
+    LvlRec Rec;
+    LevelHistory History;
+    LvlSource Lines;
+    int Used;
 };
 
 static_assert(sizeof(LvlRec) <= 65535, "offsets of a record fit 16 bits");
@@ -43,9 +53,10 @@ static_assert(sizeof(LvlRec) <= 65535, "offsets of a record fit 16 bits");
 int Unsaved = 0;
 static LevelHistory History[LEVEL_COUNT];
 static uint32_t NextId = 1;
-static int Untracked = 0;    // a change the history cannot take back
-static int ChangeLevel = -1; // the level of the open change, -1 for none
-static LvlRec ChangeBefore;  // that record as it was at BeginChange
+static int Untracked = 0;                 // a change the history cannot take back
+static int ChangeLevel = -1;              // the level of the open change, -1 for none
+static LvlRec ChangeBefore;               // that record as it was at BeginChange
+static ParkedLevel Parked[PARKED_LEVELS]; // owned by the set history's steps
 
 static HistoryStep *StepAt(LevelHistory *h, int i)
 {
@@ -59,7 +70,7 @@ static uint32_t CurrentId(LevelHistory *h)
 
 static void RecomputeUnsaved()
 {
-    Unsaved = Untracked;
+    Unsaved = Untracked || !SetOrderSaved();
     for (int i = 0; i < LEVEL_COUNT && !Unsaved; i++)
     {
         Unsaved = CurrentId(&History[i]) != History[i].SavedId;
@@ -241,6 +252,7 @@ void MarkSaved()
     {
         History[i].SavedId = CurrentId(&History[i]);
     }
+    MarkSetOrderSaved();
     Untracked = 0;
     Unsaved = 0;
 }
@@ -257,9 +269,178 @@ void ClearHistory()
         // The ring's slots are clean once their steps are freed; only the
         // counters need resetting, which keeps a fresh start cheap.
         h->First = h->Count = h->Pos = 0;
-        h->BaseId = h->SavedId = 0;
+        h->BaseId = h->SavedId = h->MadeId = 0;
     }
     ChangeLevel = -1;
+    ClearSetHistory();
     Untracked = 0;
     Unsaved = 0;
+}
+
+void NoteMadeByLooking(int index)
+{
+    if (ValidLevel(index))
+    {
+        History[index].MadeId = CurrentId(&History[index]);
+    }
+}
+
+int HasContent(int index)
+{
+    if (!ValidLevel(index) || Lvl[index].Defined == UNDEFINED)
+    {
+        return 0;
+    }
+    return Lvl[index].Defined != DEFINED_BY_LOOKING ||
+           CurrentId(&History[index]) != History[index].MadeId;
+}
+
+int LastWrittenLevel()
+{
+    for (int i = LEVEL_COUNT - 1; i > 0; i--)
+    {
+        if (HasContent(i))
+        {
+            return i;
+        }
+    }
+    return Lvl[0].Defined ? 0 : -1;
+}
+
+int SlotHoldsLevel(int index)
+{
+    return ValidLevel(index) && Lvl[index].Defined && index <= LastWrittenLevel();
+}
+
+/*==== Moving levels: record, history and source lines go together ====*/
+
+// Where the current level goes when level from moves to slot to.
+static int FollowCurrent(int current, int from, int to)
+{
+    if (current == from)
+    {
+        return to;
+    }
+    if (from < to && current > from && current <= to)
+    {
+        return current - 1;
+    }
+    if (to < from && current >= to && current < from)
+    {
+        return current + 1;
+    }
+    return current;
+}
+
+// Moves element from of an array to place to, shifting those between.
+template <typename T> static void Rotate(T *items, int from, int to)
+{
+    T moving = items[from];
+    if (from < to)
+    {
+        memmove(&items[from], &items[from + 1], sizeof(T) * (size_t)(to - from));
+    }
+    else
+    {
+        memmove(&items[to + 1], &items[to], sizeof(T) * (size_t)(from - to));
+    }
+    items[to] = moving;
+}
+
+void RotateLevels(int from, int to)
+{
+    if (!ValidLevel(from) || !ValidLevel(to) || from == to)
+    {
+        return;
+    }
+    EndChange();
+    Rotate(Lvl, from, to);
+    Rotate(History, from, to);
+    Rotate(LvlLines, from, to);
+    Level = FollowCurrent(Level, from, to);
+}
+
+// Blanks a record into an undefined slot, keeping its surface pointer: the
+// one surface of the editor passes from record to record and must not be lost.
+static void BlankSlotRecord(int index)
+{
+    SDL_Surface *surface = Lvl[index].BgSurf;
+    memset(&Lvl[index], 0, sizeof Lvl[index]);
+    Lvl[index].BgSurf = surface;
+    memset(&History[index], 0, sizeof History[index]);
+    memset(&LvlLines[index], 0, sizeof LvlLines[index]);
+}
+
+int ParkLevel(int index)
+{
+    if (!ValidLevel(index))
+    {
+        return -1;
+    }
+    EndChange();
+    for (int p = 0; p < PARKED_LEVELS; p++)
+    {
+        if (!Parked[p].Used)
+        {
+            Parked[p].Rec = Lvl[index];
+            Parked[p].Rec.BgSurf = nullptr;
+            Parked[p].History = History[index];
+            Parked[p].Lines = LvlLines[index];
+            Parked[p].Used = 1;
+            // The steps now belong to the parked level.
+            BlankSlotRecord(index);
+            return p;
+        }
+    }
+    return -1;
+}
+
+void UnparkLevel(int park, int index)
+{
+    if (park < 0 || park >= PARKED_LEVELS || !Parked[park].Used || !ValidLevel(index))
+    {
+        return;
+    }
+    EndChange();
+    EmptySlot(index);
+    SDL_Surface *surface = Lvl[index].BgSurf;
+    Lvl[index] = Parked[park].Rec;
+    Lvl[index].BgSurf = surface;
+    History[index] = Parked[park].History;
+    LvlLines[index] = Parked[park].Lines;
+    memset(&Parked[park], 0, sizeof Parked[park]);
+}
+
+static void FreeHistory(LevelHistory *h)
+{
+    for (int s = 0; s < h->Count; s++)
+    {
+        FreeStep(StepAt(h, s));
+    }
+}
+
+void DropParked(int park)
+{
+    if (park < 0 || park >= PARKED_LEVELS || !Parked[park].Used)
+    {
+        return;
+    }
+    FreeHistory(&Parked[park].History);
+    memset(&Parked[park], 0, sizeof Parked[park]);
+}
+
+void EmptySlot(int index)
+{
+    if (!ValidLevel(index))
+    {
+        return;
+    }
+    EndChange();
+    FreeHistory(&History[index]);
+    BlankSlotRecord(index);
+}
+
+void UpdateUnsaved()
+{
+    RecomputeUnsaved();
 }

@@ -72,9 +72,18 @@ struct LvlRec
     int32_t Deadline;    // seconds; 0 means no time limit
     SDL_Surface *BgSurf; // composed background, made at first activation
     char Msg[MSG_COUNT][MSG_SIZE];
-    uint8_t Defined; // 1 once a file marker opened it or it was activated
+    uint8_t Defined; // DEFINED_* below: how the record came to be a level
 };
 static_assert(std::is_trivially_copyable_v<LvlRec>, "level records are plain data");
+
+// Values of LvlRec::Defined. A level read from the file, or made on purpose
+// by a set operation, is always written. A level that only activation made
+// (browsing past the end, going to a number) is no change of its own: it is
+// written only while it has been changed since, or while it lies below a
+// level that is written.
+constexpr uint8_t UNDEFINED = 0;
+constexpr uint8_t DEFINED = 1;
+constexpr uint8_t DEFINED_BY_LOOKING = 2;
 
 extern LvlRec Lvl[LEVEL_COUNT]; // the level set; zero at program start
 extern int Level;               // index of the current level, -1 before the first activation
@@ -92,6 +101,13 @@ void ActivationReset(LvlRec *rec, int index);
 
 // 1 when index names a record of the set.
 int ValidLevel(int index);
+
+// What a level lacks for the game, as bits: no start position, no exit
+// position, a cell whose message id leads to an empty message.
+constexpr int LACKS_START = 1;
+constexpr int LACKS_EXIT = 2;
+constexpr int LACKS_MESSAGE = 4;
+int LevelLacks(const LvlRec *rec);
 
 /*==== reader.cpp: the level file reader ====*/
 
@@ -257,3 +273,88 @@ void MarkSaved();
 
 // Forgets every history (a new set was read).
 void ClearHistory();
+
+// Notes that activation has just made level index out of nothing: from
+// this state on, until it changes, the level is no change of its own.
+void NoteMadeByLooking(int index);
+
+// 1 when level index holds what the file must keep: it was read from the
+// file or made on purpose, or it was changed since activation made it.
+int HasContent(int index);
+
+// The last level the writer writes: the highest that has content, and at
+// least level 0 once it is defined (a saved set always holds a level);
+// -1 when no level is defined.
+int LastWrittenLevel();
+
+// 1 when slot index holds a level of the set as it would be written: a
+// defined level at or below the last written one.
+int SlotHoldsLevel(int index);
+
+/*==== history.cpp: moving levels with everything that belongs to them ====*/
+
+// These keep a record, its history, its saved state and its source lines
+// together whenever a level changes its place in the set.
+
+constexpr int PARKED_LEVELS = 100; // levels kept out of the set for the set history
+
+// Moves level from to slot to; the levels between shift by one towards
+// from. The current level follows its record. Ignores bad indexes.
+void RotateLevels(int from, int to);
+
+// Takes level index out of the set into a parking place, leaving the slot
+// undefined with no history (the surface pointer stays with the slot).
+// Returns the parking place, or -1 when there is none free.
+int ParkLevel(int index);
+
+// Puts a parked level back into the undefined slot index, and frees the
+// parking place. The slot keeps its own surface pointer.
+void UnparkLevel(int park, int index);
+
+// Forgets a parked level for good, with its history.
+void DropParked(int park);
+
+// Empties slot index: undefined, blank, no history (surface pointer kept).
+void EmptySlot(int index);
+
+// Recomputes Unsaved from every history, the set history included.
+void UpdateUnsaved();
+
+/*==== setops.cpp: inserting, duplicating, deleting and moving levels ====*/
+
+constexpr int SET_HISTORY_STEPS = 100; // set operations kept for undo
+
+// What a set operation gives back.
+constexpr int SET_DONE = 1;    // done
+constexpr int SET_NOTHING = 0; // nothing to do there (no level, same slot)
+constexpr int SET_FULL = -1;   // refused: a level would be pushed past the last slot
+
+// Moves level from to slot to; the levels between shift by one to make room.
+int MoveLevel(int from, int to);
+
+// Inserts a blank level (named as activation names one) at slot index;
+// every later level moves up by one.
+int InsertLevel(int index);
+
+// Puts a copy of level index into the next slot; every later level moves
+// up by one.
+int DuplicateLevel(int index);
+
+// Removes the level (or the gap) at slot index; every later level moves
+// down by one. When it was the current level, the level that takes its
+// slot becomes current (the one before it when none does).
+int DeleteLevel(int index);
+
+// Undoes or redoes the last set operation. SET_NOTHING when there is none;
+// SET_FULL when putting a level back needs the last slot, which holds one.
+int UndoSetOperation();
+int RedoSetOperation();
+
+// 1 when the order of the set is the one last read or saved.
+int SetOrderSaved();
+
+// Records the order of the set as saved.
+void MarkSetOrderSaved();
+
+// Forgets the set history and every level parked by it.
+void ClearSetHistory();

@@ -57,8 +57,8 @@ void ReaderReset(LvlRec *rec)
     rec->Password[0] = '\0';
 }
 
-// The surface pointer is dropped, not freed: only records never activated
-// come here (activation marks a record defined), so none holds a surface.
+// The surface pointer is dropped, not freed: a caller whose record may
+// hold the editor's one surface keeps the pointer itself.
 void ActivationReset(LvlRec *rec, int index)
 {
     BlankContents(rec);
@@ -68,4 +68,22 @@ void ActivationReset(LvlRec *rec, int index)
 int ValidLevel(int index)
 {
     return index >= 0 && index < LEVEL_COUNT;
+}
+
+int LevelLacks(const LvlRec *rec)
+{
+    int start = 0;
+    int exit = 0;
+    int emptyMessage = 0;
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            const LvlCell *c = &rec->Cells[x][y];
+            start |= c->BgType == '*' || c->FgType == '*';
+            exit |= c->BgType == '+' || c->FgType == '+';
+            emptyMessage |= c->MsgId >= 0 && c->MsgId < MSG_COUNT && rec->Msg[c->MsgId][0] == '\0';
+        }
+    }
+    return (start ? 0 : LACKS_START) | (exit ? 0 : LACKS_EXIT) | (emptyMessage ? LACKS_MESSAGE : 0);
 }

@@ -136,16 +136,10 @@ int WriteLevels(FILE *f)
     }
     fprintf(f, "\n\n");
     // The file numbers levels by their order, so every record up to the last
-    // defined one is written; a gap is written as the blank level that
-    // activating it would make.
-    int last = -1;
-    for (int i = 0; i < LEVEL_COUNT; i++)
-    {
-        if (Lvl[i].Defined)
-        {
-            last = i;
-        }
-    }
+    // one with content is written; a gap is written as the blank level that
+    // activating it would make. Levels above that, which only looking made,
+    // add nothing.
+    int last = LastWrittenLevel();
     int ok = 1;
     for (int i = 0; i <= last; i++)
     {

@@ -239,10 +239,15 @@ void SetLevel(int level)
     SetCaption();
     if (!rec->Defined)
     {
+        // The surface may have been left with this slot by a level that
+        // moved away; it is the editor's one surface, so it stays.
+        SDL_Surface *surface = rec->BgSurf;
         ActivationReset(rec, Level);
-        rec->Defined = 1;
-        // An entered level is part of the set that will be written.
-        MarkUnsaved();
+        rec->BgSurf = surface;
+        // Looking adds nothing: the level counts as a change only once it
+        // is changed, or once a level above it is written.
+        rec->Defined = DEFINED_BY_LOOKING;
+        NoteMadeByLooking(Level);
     }
     if (!rec->BgSurf)
     {

@@ -195,6 +195,15 @@ void Edit()
         {
             UndoOrRedo(LastKey == SDLK_z);
         }
+        if (LastKey == SDLK_TAB && !Ctrl)
+        {
+            // The overview may move or replace the current level.
+            EndStroke();
+            ResetEditTools();
+            PauseStampPreview(1); // a stamp stays the brush across the overview
+            RunOverview();
+            PauseStampPreview(0);
+        }
         ShowStampPreview();
 
         int c = OperTxtMenu(M_Txt);

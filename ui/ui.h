@@ -241,6 +241,16 @@ void RedrawPromptBox();
 // maximum characters long (or its length at the call, when that is longer).
 int GetString(char *text, int maximum, int x, int y);
 
+/*==== overview.cpp: all level slots at a glance, and the set operations ====*/
+
+// Draws the 10x10 grid of level slots over the board and pushes it.
+void DrawOverview();
+
+// Runs the overview (Tab in the editing loop) until Tab, Escape, a quit
+// request or a click on a slot; then the current level is activated and
+// the board and the command bar are drawn again.
+void RunOverview();
+
 /*==== commands.cpp: the seven commands of the command bar ====*/
 
 // Runs command c (1 "Name|" .. 7 "Save|") to its end.

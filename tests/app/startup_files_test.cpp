@@ -296,7 +296,9 @@ TEST_F(StartupFiles, AFileThatCannotBeOpenedIsNotAFreshStart)
     }
     EXPECT_TRUE(run.exited);
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.seen, "CUQAQS"); // the blank level 0 counts as a change, as on any fresh start
+    // The blank level 0 only looked at is no change, as on any fresh start;
+    // the save over the file asks all the same.
+    EXPECT_EQ(run.seen, "CuQAQS");
     EXPECT_EQ(run.stderrText, file + ": cannot be read: Permission denied\n");
     // Only the y replaced it: with the one blank level the editor showed.
     chmod(file.c_str(), 0644);
@@ -338,7 +340,7 @@ TEST_F(StartupFiles, FilesThatAreNoPlainFilesAreNotRead)
         false, 0, data);
     EXPECT_TRUE(run.exited) << "ended by signal " << -run.status;
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.seen, "CU");
+    EXPECT_EQ(run.seen, "Cu"); // a blank level 0 only looked at is no change
     EXPECT_EQ(run.stderrText, Path("home/.tavrik/tavrik.cfg") +
                                   ": not a plain file, not read\n"
                                   "Error loading ./img/wall.bmp!\n"

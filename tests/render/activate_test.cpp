@@ -73,8 +73,8 @@ TEST_F(Activate, RecordNeverEnteredIsReset)
     EXPECT_STREQ(rec->Password, "secret");
     EXPECT_STREQ(rec->Background, "");
     EXPECT_EQ(rec->Deadline, 0);
-    EXPECT_EQ(rec->Defined, 1);
-    EXPECT_EQ(Unsaved, 1) << "an entered level is part of the set to write";
+    EXPECT_EQ(rec->Defined, DEFINED_BY_LOOKING);
+    EXPECT_EQ(Unsaved, 0) << "looking at a level is no change";
     for (int m = 0; m < MSG_COUNT; m++)
     {
         EXPECT_STREQ(rec->Msg[m], "");
@@ -232,7 +232,7 @@ TEST_F(Activate, LevelOutsideTheSetIsIgnored)
     EXPECT_EQ(Unsaved, 0);
     for (int i = 0; i < LEVEL_COUNT; i++)
     {
-        EXPECT_EQ(Lvl[i].Defined, i == 2) << i;
+        EXPECT_EQ(Lvl[i].Defined != UNDEFINED, i == 2) << i;
     }
 }
 

@@ -259,6 +259,34 @@ TEST_F(Stamps, CapturesTheCellsBetweenPressAndRelease)
     }
 }
 
+// While the right button is dragged the rectangle is outlined, and only it;
+// once released and with the pointer off the board, nothing of it is left.
+TEST_F(Stamps, ACaptureIsOutlinedWhileDragged)
+{
+    ScriptMove(Px(12), Py(9));
+    ScriptButton(SDL_BUTTON_RIGHT, 1);
+    ScriptNext();
+    ScriptMove(Px(8), Py(6));
+    ScriptNext();
+    ScriptCall(TakeSnapshot);
+    ScriptButton(SDL_BUTTON_RIGHT, 0);
+    ScriptNext();
+    ScriptMove(420, 200); // off the board: no preview either
+    ScriptNext();
+    Run();
+    std::vector<Uint32> after = BoardPixels();
+    std::vector<Uint32> clean = CleanBoard();
+    int inside, outside;
+    CountChanges(Snapshot, clean, 8, 6, 12, 9, &inside, &outside);
+    EXPECT_EQ(outside, 0);
+    // Two rings of outline around 100 x 80 pixels.
+    EXPECT_EQ(inside, 2 * (100 + 80) - 4 + 2 * (98 + 78) - 4);
+    EXPECT_EQ(Snapshot[400 * 120 + 160], 0xFFFFFFu) << "white at the top-left corner";
+    EXPECT_TRUE(after == clean);
+    EXPECT_EQ(Stamp.W, 5);
+    EXPECT_EQ(Stamp.H, 4);
+}
+
 // The right button kept in one cell, however long, is the pick; it also
 // ends a stamp. Leaving the cell and coming back to it before the release
 // is a pick too.
