@@ -164,7 +164,21 @@ def start_editor(cmd, cwd, display, expect_caption, expect_size="440x410", path=
     p = subprocess.Popen(["bash", "-c", cmd], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
-        found = window_name(display, 900)
+        # Only the editor's own window counts: wait until the command has
+        # become the editor (run.sh ends in exec), then for its window.
+        deadline = time.monotonic() + 900
+        while p.poll() is None and time.monotonic() < deadline:
+            try:
+                if os.path.basename(os.readlink("/proc/%d/exe" % p.pid)) == "ostrel":
+                    break
+            except OSError:
+                pass
+            time.sleep(0.2)
+        if p.poll() is not None:
+            out = p.communicate()[0].decode(errors="replace")
+            raise Failure("'%s' ended with status %d before its window:\n%s"
+                          % (cmd, p.returncode, out[-3000:]))
+        found = window_name(display, max(1, deadline - time.monotonic()))
         if found is None:
             raise Failure("'%s' opened no editor window" % cmd)
         name, size = found
