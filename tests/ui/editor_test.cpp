@@ -720,32 +720,49 @@ TEST_F(Editor, NothingActsWhileThePointerIsOutside)
 // and the palettes.
 TEST_F(Editor, NothingActsBeyondThePicture)
 {
-    FULLSCR = 1;
-    WIDTH = 640;
-    HEIGHT = 480;
-    VIDEO_INIT();
-    ASSERT_EQ(screen->w, 640);
-    M_Fg.Sel = 1;
-    const int spots[][2] = {{100, 450}, {300, 415}, {430, 450}, {410, 470}, {500, 300}, {639, 10}};
-    for (const auto &spot : spots)
+    // First the picture itself made larger (a resize from outside), then a
+    // full-screen window surface larger than the picture, which sits in its
+    // middle: (100, 35) to (539, 444) of the window.
+    const int centred[][2] = {{50, 50}, {120, 20}, {560, 300}, {300, 470}, {120, 450}, {639, 10}};
+    const int larger[][2] = {{100, 450}, {300, 415}, {430, 450}, {410, 470}, {500, 300}, {639, 10}};
+    for (int full = 0; full <= 1; full++)
     {
-        ScriptMove(spot[0], spot[1]);
-        ScriptButton(SDL_BUTTON_LEFT, 1);
-        ScriptNext(2);
-        ScriptMove(spot[0] + 5, spot[1] + 2);
-        ScriptTap(SDLK_7, '7');
-        ScriptNext(2);
-        ScriptButton(SDL_BUTTON_LEFT, 0);
-        ScriptNext();
+        SetUp();
+        FULLSCR = 1;
+        if (full)
+        {
+            OpenPicture(SDL_SetVideoMode(640, 480, 32, SDL_FULLSCREEN));
+            ASSERT_EQ(screen->w, 440);
+        }
+        else
+        {
+            WIDTH = 640;
+            HEIGHT = 480;
+            VIDEO_INIT();
+            ASSERT_EQ(screen->w, 640);
+        }
+        M_Fg.Sel = 1;
+        for (const auto &spot : full ? centred : larger)
+        {
+            ScriptMove(spot[0], spot[1]);
+            ScriptButton(SDL_BUTTON_LEFT, 1);
+            ScriptNext(2);
+            ScriptMove(spot[0] + 5, spot[1] + 2);
+            ScriptTap(SDLK_7, '7');
+            ScriptNext(2);
+            ScriptButton(SDL_BUTTON_LEFT, 0);
+            ScriptNext();
+        }
+        LvlRec before = Lvl[0];
+        Run();
+        SCOPED_TRACE(full ? "full-screen surface" : "larger picture");
+        EXPECT_TRUE(SameCells(before, Lvl[0]));
+        EXPECT_EQ(Lvl[0].Deadline, before.Deadline);
+        EXPECT_EQ(M_Fg.Top, 0);
+        EXPECT_EQ(M_Bg.Sel, 0);
+        EXPECT_EQ(ScriptPollsAfterEnd(), 1) << "a command ran (its entry took the close request)";
+        FULLSCR = 0;
     }
-    LvlRec before = Lvl[0];
-    Run();
-    EXPECT_TRUE(SameCells(before, Lvl[0]));
-    EXPECT_EQ(Lvl[0].Deadline, before.Deadline);
-    EXPECT_EQ(M_Fg.Top, 0);
-    EXPECT_EQ(M_Bg.Sel, 0);
-    EXPECT_EQ(ScriptPollsAfterEnd(), 1) << "a command ran (its entry took the close request)";
-    FULLSCR = 0;
 }
 
 // A click before any motion acts where the pointer is: installing the

@@ -82,7 +82,8 @@ class Scaled : public ::testing::Test
         ScriptNext();
     }
 
-    // Paints a cell, then opens and shows each dialog of the command bar.
+    // Paints a cell, then opens and shows each dialog of the command bar,
+    // then the overview.
     // The screens push only part of what they draw (the last row of a box,
     // say), and at scale 1 the window surface holds what is drawn, shown or
     // not: the scale-1 shot is taken on a window one pixel larger, where
@@ -123,6 +124,14 @@ class Scaled : public ::testing::Test
         ScriptTap(SDLK_ESCAPE, 27);
         ScriptNext(2);
         Shoot();
+        ScriptMove(n * 130 + n - 1, n * 50 + n - 1); // the overview, over slot 13
+        ScriptNext();
+        ScriptTap(SDLK_TAB, 9);
+        ScriptNext(2);
+        Shoot();
+        ScriptTap(SDLK_TAB, 9);
+        ScriptNext(2);
+        Shoot();
         ScriptStart();
         Edit();
         ScriptStop();
@@ -157,7 +166,7 @@ long Mismatches(const Shot &small, const Shot &big, int n)
 TEST_F(Scaled, EveryScreenIsTheScaleOnePictureEnlarged)
 {
     std::vector<Shot> base = Session(1);
-    ASSERT_EQ(base.size(), 7u);
+    ASSERT_EQ(base.size(), 9u);
     ASSERT_EQ(base[0].W, 440);
     ASSERT_EQ(base[0].H, 410);
     // The session really went through different screens.
@@ -165,6 +174,8 @@ TEST_F(Scaled, EveryScreenIsTheScaleOnePictureEnlarged)
     EXPECT_NE(base[1].Rgb, base[2].Rgb);
     EXPECT_NE(base[3].Rgb, base[4].Rgb);
     EXPECT_NE(base[4].Rgb, base[5].Rgb);
+    EXPECT_NE(base[6].Rgb, base[7].Rgb);
+    EXPECT_NE(base[7].Rgb, base[8].Rgb);
     for (int n : {2, 3})
     {
         std::vector<Shot> big = Session(n);
