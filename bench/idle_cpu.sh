@@ -5,7 +5,9 @@
 # held with its preview under the resting pointer. The overview is opened
 # with Tab and the dialogs by clicking their command bar items with xdotool,
 # and a pixel of a screenshot confirms each one is on screen before its
-# measurement.
+# measurement. IDLE_SCALES (default "1") names the window scales to run,
+# each in an editor of its own started with --scale; the positions scale
+# with it.
 #
 # Usage: idle_cpu.sh OSTREL_BINARY DATA_DIR [ROWS_FILE]
 # Prints one tab-separated row per state (figure, measured, floor, ratio,
@@ -32,7 +34,7 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of our own; -displayfd picks a free number.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+Xvfb -displayfd 3 -screen 0 1800x1700x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 for _ in $(seq 100); do
     [ -s "$work/display" ] && break
@@ -42,20 +44,33 @@ export DISPLAY=":$(head -n1 "$work/display")"
 unset SDL_VIDEODRIVER
 export HOME="$work" # no personal settings
 
-(cd "$data" && exec "$bin") >"$work/editor.log" 2>&1 &
-ed_pid=$!
-win=""
-for _ in $(seq 100); do
-    win=$(xdotool search --name '^Ostrel' 2>/dev/null | head -n1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-done
-if [ -z "$win" ]; then
-    echo "idle_cpu: the editor's window did not appear" >&2
-    cat "$work/editor.log" >&2
-    exit 1
-fi
-sleep 1 # let start-up finish
+# start SCALE: the editor in a window of that scale, its window in $win.
+start() {
+    (cd "$data" && exec "$bin" --scale "$1") >"$work/editor.log" 2>&1 &
+    ed_pid=$!
+    win=""
+    for _ in $(seq 100); do
+        win=$(xdotool search --name '^Ostrel' 2>/dev/null | head -n1 || true)
+        [ -n "$win" ] && break
+        sleep 0.1
+    done
+    if [ -z "$win" ]; then
+        echo "idle_cpu: the editor's window did not appear" >&2
+        cat "$work/editor.log" >&2
+        exit 1
+    fi
+    sleep 1 # let start-up finish
+}
+
+# stop: ends the editor (twice: the first may only bring up a question).
+stop() {
+    kill "$ed_pid" 2>/dev/null || true
+    sleep 0.3
+    kill "$ed_pid" 2>/dev/null || true
+    wait "$ed_pid" 2>/dev/null || true
+    ed_pid=""
+    sleep 0.3
+}
 
 ticks_per_s=$(getconf CLK_TCK)
 
@@ -71,12 +86,13 @@ cpu_ns() {
 
 # The colour of one window pixel as "r,g,b".
 pixel() {
+    local x=$(($1 * scale)) y=$(($2 * scale))
     import -window "$win" "$work/shot.png" 2>/dev/null
-    convert "$work/shot.png" -format "%[fx:int(255*p{$1,$2}.r)],%[fx:int(255*p{$1,$2}.g)],%[fx:int(255*p{$1,$2}.b)]" info:
+    convert "$work/shot.png" -format "%[fx:int(255*p{$x,$y}.r)],%[fx:int(255*p{$x,$y}.g)],%[fx:int(255*p{$x,$y}.b)]" info:
 }
 
 click() {
-    xdotool mousemove --window "$win" "$1" "$2"
+    xdotool mousemove --window "$win" $(($1 * scale)) $(($2 * scale))
     sleep 0.1
     xdotool mousedown 1
     sleep 0.08
@@ -93,6 +109,7 @@ key() {
 # is on screen; then the editor's processor time over the measured span.
 measure() {
     local name=$1
+    [ "$scale" != 1 ] && name="$name, scale $scale"
     if [ $# -ge 4 ]; then
         local seen
         seen=$(pixel "$2" "$3")
@@ -121,39 +138,43 @@ measure() {
     }' | tee -a "$rows"
 }
 
-# The board stays under the pointer while nothing happens.
-xdotool mousemove --window "$win" 200 200
-sleep 0.5
-measure "Idle CPU: editing loop"
+for scale in ${IDLE_SCALES:-1}; do
+    start "$scale"
+    # The board stays under the pointer while nothing happens.
+    xdotool mousemove --window "$win" $((200 * scale)) $((200 * scale))
+    sleep 0.5
+    measure "Idle CPU: editing loop"
 
-key Tab # the overview; the shipped set leaves slot 99 empty and dark
-measure "Idle CPU: overview open" 380 380 "20,20,20"
-key Tab
+    key Tab # the overview; the shipped set leaves slot 99 empty and dark
+    measure "Idle CPU: overview open" 380 380 "20,20,20"
+    key Tab
 
-click 20 405 # Name|
-measure "Idle CPU: text entry open" 390 240 "55,55,55"
-key Escape
+    click 20 405 # Name|
+    measure "Idle CPU: text entry open" 390 240 "55,55,55"
+    key Escape
 
-click 175 405 # Msg|
-measure "Idle CPU: message editor open" 390 95 "100,100,100"
-key Escape
+    click 175 405 # Msg|
+    measure "Idle CPU: message editor open" 390 95 "100,100,100"
+    key Escape
 
-click 135 405 # BgImg|
-measure "Idle CPU: background chooser open" 195 195 "32,32,32"
-key Return
+    click 135 405 # BgImg|
+    measure "Idle CPU: background chooser open" 195 195 "32,32,32"
+    key Return
 
-# A right drag from cell (1, 1) to (3, 2) captures a stamp; resting on cell
-# (10, 10), its preview's white outline starts at that cell's corner.
-xdotool mousemove --window "$win" 30 30
-sleep 0.1
-xdotool mousedown 3
-sleep 0.08
-xdotool mousemove --window "$win" 50 50
-sleep 0.1
-xdotool mousemove --window "$win" 70 50
-sleep 0.1
-xdotool mouseup 3
-sleep 0.3
-xdotool mousemove --window "$win" 205 205
-sleep 0.5
-measure "Idle CPU: stamp held, pointer on the board" 200 200 "255,255,255"
+    # A right drag from cell (1, 1) to (3, 2) captures a stamp; resting on
+    # cell (10, 10), its preview's white outline starts at that cell's corner.
+    xdotool mousemove --window "$win" $((30 * scale)) $((30 * scale))
+    sleep 0.1
+    xdotool mousedown 3
+    sleep 0.08
+    xdotool mousemove --window "$win" $((50 * scale)) $((50 * scale))
+    sleep 0.1
+    xdotool mousemove --window "$win" $((70 * scale)) $((50 * scale))
+    sleep 0.1
+    xdotool mouseup 3
+    sleep 0.3
+    xdotool mousemove --window "$win" $((205 * scale)) $((205 * scale))
+    sleep 0.5
+    measure "Idle CPU: stamp held, pointer on the board" 200 200 "255,255,255"
+    stop
+done

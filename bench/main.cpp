@@ -38,6 +38,7 @@ static const Pair PAIRS[] = {
     {"Save, 100 dense levels (fsync)", "BM_Save", 2.0, 0},
     {"WriteLevels alone, into memory", "BM_WriteLevels", 0, 0},
     {"Start-up to first complete screen", "BM_Startup", 0, 0},
+    {"Start-up at scale 3 against scale 1", "BM_StartupScale3", 1.2, 0},
     {"Overview open, 100 dense levels, against DrawGame", "BM_OverviewOpen", 4.0, 0.015},
     {"Overview: level 0 moved to slot 99 and redrawn, against DrawGame", "BM_OverviewMove", 4.0,
      0.015},
@@ -123,7 +124,7 @@ static void AddPairRows()
         }
         else if (p.Budget > 0)
         {
-            FormatText(row.Budget, sizeof row.Budget, "<= %.0fx", p.Budget);
+            FormatText(row.Budget, sizeof row.Budget, "<= %gx", p.Budget);
             row.Verdict = r.Ratio <= p.Budget;
         }
         else

@@ -38,17 +38,23 @@ static void AtFirstLook()
     DeliverClose();
 }
 
-// One start of the editor to its first complete screen, and its shutdown.
-static void StartEditor()
+// One start of the editor to its first complete screen, and its shutdown;
+// with a scale above 1 the window is that many times as large.
+static void StartEditor(int scale = 1)
 {
     static char name[] = "ostrel";
-    static char *argv[] = {name, nullptr};
+    static char option[] = "--scale";
+    static char value[2] = "1";
+    static char *argv[] = {name, option, value, nullptr};
+    value[0] = (char)('0' + scale);
+    Scale = 1;
+    CommandScale = -1;
     ResetInput();
     PumpHook = AtFirstLook;
     PollHook = AtFirstLook;
     FirstScreen = 0;
     double start = NowSeconds();
-    RunEditor(1, argv);
+    RunEditor(3, argv);
     PumpHook = nullptr;
     PollHook = nullptr;
     StartupSeconds = FirstScreen - start;
@@ -101,3 +107,42 @@ static void BM_Startup(benchmark::State &state)
     state.counters["ratio"] = Percentile(ratio.data(), n, 0.5);
 }
 BENCHMARK(BM_Startup)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Start-up with a window three times as large, against start-up at scale 1,
+// side by side: what the larger window and the enlarged first screen cost.
+static void BM_StartupScale3(benchmark::State &state)
+{
+    EnterDataDir();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("HOME", ScratchDir(), 1);
+    std::vector<double> a, b, ratio;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double ta, tb;
+        if (round++ % 2 == 0)
+        {
+            StartEditor(3);
+            ta = StartupSeconds;
+            StartEditor(1);
+            tb = StartupSeconds;
+        }
+        else
+        {
+            StartEditor(1);
+            tb = StartupSeconds;
+            StartEditor(3);
+            ta = StartupSeconds;
+        }
+        state.SetIterationTime(ta);
+        a.push_back(ta);
+        b.push_back(tb);
+        ratio.push_back(ta / tb);
+    }
+    Scale = 1;
+    int n = (int)a.size();
+    state.counters["subject_s"] = Percentile(a.data(), n, 0.5);
+    state.counters["floor_s"] = Percentile(b.data(), n, 0.5);
+    state.counters["ratio"] = Percentile(ratio.data(), n, 0.5);
+}
+BENCHMARK(BM_StartupScale3)->UseManualTime()->Unit(benchmark::kMillisecond);

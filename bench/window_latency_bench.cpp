@@ -53,6 +53,7 @@ struct WindowRun
     std::atomic<double> SentAt;
     std::atomic<int> TargetX, TargetY; // the cell a motion goes to
     int Click;                         // a WindowInput
+    int Scale;                         // window pixels per picture pixel
     int Sample;
     int Pending; // the press reached the filter; the pass has not ended
     int Looks;
@@ -90,16 +91,16 @@ static void SendLoop()
                 e.xmotion.window = W.Board;
                 W.TargetX = k % BOARD_W;
                 W.TargetY = (k / BOARD_W) % BOARD_H;
-                e.xmotion.x = 20 * W.TargetX + 10;
-                e.xmotion.y = 20 * W.TargetY + 10;
+                e.xmotion.x = W.Scale * (20 * W.TargetX + 10);
+                e.xmotion.y = W.Scale * (20 * W.TargetY + 10);
                 XSendEvent(d, W.Board, False, PointerMotionMask, &e);
             }
             else if (W.Click)
             {
                 e.type = MotionNotify;
                 e.xmotion.window = W.Board;
-                e.xmotion.x = 20 * (k % BOARD_W) + 10;
-                e.xmotion.y = 20 * ((k / BOARD_W) % (BOARD_H - 1)) + 10;
+                e.xmotion.x = W.Scale * (20 * (k % BOARD_W) + 10);
+                e.xmotion.y = W.Scale * (20 * ((k / BOARD_W) % (BOARD_H - 1)) + 10);
                 XSendEvent(d, W.Board, False, PointerMotionMask, &e);
                 memset(&e, 0, sizeof e);
                 e.type = ButtonPress;
@@ -237,6 +238,7 @@ static int StartWindowRun(int click)
     W.SentAt = 0;
     W.TargetX = W.TargetY = -1;
     W.Click = click;
+    W.Scale = Scale;
     W.Sample = W.Pending = W.Looks = 0;
     W.Board = info.info.x11.window;
     W.Keys = info.info.x11.wmwindow;
@@ -311,6 +313,35 @@ static void BM_WindowLatency_BoardClick(benchmark::State &state)
     EndWindowRun(state, "Latency: click on a board cell, real X window");
 }
 BENCHMARK(BM_WindowLatency_BoardClick)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The same at scale 3: the window is 1320x1230, and every push of the board
+// is enlarged into it before it goes to the server.
+static void BM_WindowLatency_BoardClickScale3(benchmark::State &state)
+{
+    if (!NeedWindow(state))
+    {
+        return;
+    }
+    for (auto _ : state)
+    {
+        Scale = 3;
+        OpenEditorScreen(DenseFile());
+        SelectDensePaint();
+        if (!StartWindowRun(CLICK_ON_CELL))
+        {
+            Scale = 1;
+            state.SkipWithError("no X window");
+            return;
+        }
+        std::thread sender(SendLoop);
+        Edit();
+        W.State = FINISHED;
+        sender.join();
+        Scale = 1;
+    }
+    EndWindowRun(state, "Latency: click on a board cell, real X window, scale 3");
+}
+BENCHMARK(BM_WindowLatency_BoardClickScale3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 static void BM_WindowLatency_TextKey(benchmark::State &state)
 {

@@ -83,10 +83,14 @@ def run_command(ed, n):
     ed.click(L.bar_item_x(L.BAR_ITEMS, n), L.BAR_Y)
 
 
-def type_into(ed, t, question, shown, text, maximum):
+def type_into(ed, t, question, shown, text, maximum, selected=False):
     """Types text into an open entry that shows `shown`, one character at a
-    time, each waited for on the screen. (Two keystrokes that reach a busy
-    editor together can lose the first; see the report of this harness.)"""
+    time, each waited for on the screen. An entry opens with its text
+    selected, and then the first character replaces it. (Two keystrokes
+    that reach a busy editor together can lose the first; see the report of
+    this harness.)"""
+    if selected:
+        shown = ""
     for ch in text:
         shown += ch
         ed.type(ch)
@@ -97,7 +101,7 @@ def type_into(ed, t, question, shown, text, maximum):
 def replace_entry(ed, t, question, old, new, maximum):
     """In an open entry that shows old: deletes it, types new, checks the
     field after each step and accepts with Return."""
-    ed.wait_for("prompt %r" % question, L.prompt(t, question, old, maximum))
+    ed.wait_for("prompt %r" % question, L.prompt(t, question, old, maximum, selected=True))
     if old:
         # A few more than needed: backspace on an empty text does nothing,
         # and a keystroke lost by a busy editor is made up for.
@@ -299,8 +303,8 @@ def name_takes_q_and_escape_cancels(t):
     expect(ed.running(), "the editor ended while a name was typed")
 
     run_command(ed, NAME)
-    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Quest quiz", 50))
-    type_into(ed, t, "Enter level name:", "Quest quiz", "zzz", 50)
+    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Quest quiz", 50, selected=True))
+    type_into(ed, t, "Enter level name:", "Quest quiz", "zzz", 50, selected=True)
     ed.key("Escape")
     ed.wait_for("board without the prompt", L.no_prompt(board))
     ed.wait_caption("Ostrel: Quest quiz")
@@ -314,7 +318,9 @@ def quick_taps_are_seen(t):
     ed = start_ours(t)
     board = ed.screenshot("board before the name")
     run_command(ed, NAME)
-    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50))
+    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50, selected=True))
+    ed.xdo("key", "--delay", "0", "End")
+    ed.wait_for("cursor at the end", L.prompt(t, "Enter level name:", "Test yard", 50))
     ed.xdo("key", "--delay", "0", "x")
     ed.wait_for("x typed", L.prompt(t, "Enter level name:", "Test yardx", 50))
     ed.xdo("key", "--delay", "0", "Escape")
@@ -566,12 +572,12 @@ def save_failure_and_cancel(t):
     ed.wait_for("Saved...", L.status(t, "Saved..."))
     ed.wait_file("other.lvl")
     run_command(ed, SAVE)
-    ed.wait_for("file name prompt", L.prompt(t, "Enter filename:", "other.lvl", 255))
-    type_into(ed, t, "Enter filename:", "other.lvl", "x", 255)
+    ed.wait_for("file name prompt", L.prompt(t, "Enter filename:", "other.lvl", 255, selected=True))
+    type_into(ed, t, "Enter filename:", "other.lvl", "x", 255, selected=True)
     ed.key("Escape")
     ed.wait_for("Aborted...", L.status(t, "Aborted..."))
     run_command(ed, SAVE)
-    ed.wait_for("the old name kept", L.prompt(t, "Enter filename:", "other.lvl", 255))
+    ed.wait_for("the old name kept", L.prompt(t, "Enter filename:", "other.lvl", 255, selected=True))
     ed.key("Escape")
     ed.wait_for("Aborted...", L.status(t, "Aborted..."))
 
@@ -606,7 +612,7 @@ def saving_over_a_file_not_ours_asks(t):
     with open(ours, "ab") as f:
         f.write(b"# touched by another program\n")
     run_command(ed, SAVE)
-    ed.wait_for("the old name offered", L.prompt(t, "Enter filename:", "three.lvl", 255))
+    ed.wait_for("the old name offered", L.prompt(t, "Enter filename:", "three.lvl", 255, selected=True))
     ed.key("Return")
     ed.wait_for("the changed-on-disk question",
                 question(t, "File changed on disk. Overwrite? (y/n)"))
@@ -619,7 +625,7 @@ def saving_over_a_file_not_ours_asks(t):
     # Saved just now: the next save over it asks nothing.
     board = ed.screenshot("board before the last save")
     run_command(ed, SAVE)
-    ed.wait_for("the name again", L.prompt(t, "Enter filename:", "three.lvl", 255))
+    ed.wait_for("the name again", L.prompt(t, "Enter filename:", "three.lvl", 255, selected=True))
     ed.key("Return")
     ed.wait_for("saved with no question", s.all_of(L.no_prompt(board),
                                                    L.status(t, "Saved...")))
@@ -644,7 +650,7 @@ def a_read_error_is_shown_and_guards_the_file(t):
     expect(said == "cut.lvl: cannot be read to its end: Input/output error; "
                    "the levels after it are missing\n", "standard error: %r" % said)
     run_command(ed, SAVE)
-    ed.wait_for("file name prompt", L.prompt(t, "Enter filename:", "cut.lvl", 255))
+    ed.wait_for("file name prompt", L.prompt(t, "Enter filename:", "cut.lvl", 255, selected=True))
     ed.key("Return")
     ed.wait_for("the not-read-whole question",
                 question(t, "File was not read whole. Overwrite? (y/n)"))
@@ -716,15 +722,15 @@ def quit_requests_inside_an_entry(t):
     paint_one_cell(t, ed)
     board = ed.screenshot("painted board")
     run_command(ed, NAME)
-    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50))
-    type_into(ed, t, "Enter level name:", "Test yard", "abc", 50)
+    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50, selected=True))
+    type_into(ed, t, "Enter level name:", "Test yard", "abc", 50, selected=True)
     ed.close_window()
     ed.wait_for("the quit question", quit_prompt(t))
     ed.key("n")
     ed.wait_for("back to the board", L.no_prompt(board))
     ed.wait_caption("Ostrel: Test yard")
     run_command(ed, NAME)
-    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50))
+    ed.wait_for("name prompt", L.prompt(t, "Enter level name:", "Test yard", 50, selected=True))
     ed.key("ctrl+c")
     ed.wait_for("the quit question", quit_prompt(t))
     ed.key("y")

@@ -213,15 +213,26 @@ def label(t, x, y, text, before):
 
 # ---- prompt box and text entry ----
 
-def prompt(t, question, entry, maximum):
-    """The prompt box with its question and the entry field showing the text
-    (the last characters that fit the field), nothing after it in the field. The box's last
-    row and the field's last column and row are drawn but lie outside the
-    rectangles pushed to the window, so they never show."""
+CURSOR = (255, 255, 255)   # the entry's cursor bar
+SELECTED = (250, 250, 250)  # behind a selected entry text
+SELECTED_TEXT = (101, 56, 56)  # the field's colour drawn over it: the library's blend rounds up
+
+
+def prompt(t, question, entry, maximum, selected=False):
+    """The prompt box with its question and the entry field showing the text:
+    selected (as the entry opens), drawn inverted, its last characters when
+    it is longer than the field; or with the cursor after its last character
+    as a bar in the column before the next one, the text scrolled so the
+    bar shows. Nothing else is in the field. The box's last row and the
+    field's last row are drawn but lie outside the rectangles pushed to the
+    window, so they never show."""
     width = min(maximum, 50)
-    right = 8 * width  # the field's last column that shows
-    shown = entry[-width:]  # a longer text shows the last characters that fit
-    end = 2 + 8 * len(shown)
+    right = 8 * width + 1  # the field's last column, its right edge
+    if selected:
+        shown = entry[-width:] if len(entry) > width else entry
+    else:
+        shown = entry[len(entry) - width:] if len(entry) > width else entry
+    end = 2 + 8 * len(shown)  # the first column after the text
     checks = [
         s.box(0, 160, 399, 193, PROMPT_BOX, what="prompt box"),
         s.box(0, 206, 399, 249, PROMPT_BOX, what="prompt box"),
@@ -229,9 +240,14 @@ def prompt(t, question, entry, maximum):
         s.box(1, 195, right, 195, FIELD, what="entry field"),
         s.box(1, 204, right, 204, FIELD, what="entry field"),
     ]
-    if shown:
+    if selected and shown:
+        checks.append(s.text(t.font, 2, 196, shown, SELECTED_TEXT, SELECTED,
+                             what="selected entry %r" % entry))
+    elif shown:
         checks.append(s.text(t.font, 2, 196, shown, BAR_TEXT, FIELD, what="entry %r" % entry,
-                             right=right))
+                             right=end - 2))
+    if not selected or not shown:
+        checks.append(s.box(end - 1, 196, end - 1, 203, CURSOR, what="cursor after %r" % entry))
     if end <= right:
         checks.append(s.box(end, 196, right, 203, FIELD, what="entry field after the text"))
     if right < 399:

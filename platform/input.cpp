@@ -164,6 +164,7 @@ static void PointerCrossed(int entered)
     }
 }
 
+// The filter, the key settings, and where the pointer is right now.
 void InstallInput()
 {
     SDL_SetEventFilter(E_FILTER);
@@ -173,6 +174,7 @@ void InstallInput()
     TakePointerFromLibrary();
 }
 
+// Inside the window (its focus events) and on the picture's 440x410.
 int PointerOnScreen()
 {
     return PointerInside && MX >= 0 && MY >= 0 && MX < PICTURE_W && MY < PICTURE_H;

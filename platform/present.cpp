@@ -178,9 +178,12 @@ void OpenPicture(SDL_Surface *window)
         exit(2);
     }
     screen = Picture;
-    // The margin of a full-screen surface stays black.
-    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
-    (SDL_UpdateRect)(window, 0, 0, 0, 0);
+    if (PictureX > 0 || PictureY > 0)
+    {
+        // The margin of a full-screen surface stays black.
+        SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+        (SDL_UpdateRect)(window, 0, 0, 0, 0);
+    }
 }
 
 void PresentRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h)

@@ -92,6 +92,19 @@ static void DrawBgPanel(const BgList *list, int sel)
     SDL_UpdateRect(screen, 0, 0, 200, 200);
 }
 
+// The slot whose line a fresh left click is on, or -1: the lines lie one
+// under the other from y 10, ten pixels each, across the panel's 200
+// columns; a line without a name takes no click.
+static int ClickedSlot(const BgList *list, int sel)
+{
+    if (MB != 1 || MBlock != 0 || MX < 0 || MX >= 200 || MY < 10 || MY >= 10 + 10 * PANEL_LINES)
+    {
+        return -1;
+    }
+    int index = sel - PANEL_MIDDLE + (MY - 10) / 10;
+    return index >= 0 && index < list->Count ? index : -1;
+}
+
 // The open chooser's part of a repaint.
 static void RedrawBgPanel()
 {
@@ -125,9 +138,12 @@ static void OfferOwnBackground(BgList *list, const char *current)
 }
 
 // Runs the chooser for the current level. Each pass applies and shows the
-// selected slot, waits until Fire, Up and Down are all released, then for
-// one of them or Quit; each press moves by at most one slot. Fire or Quit
-// ends it and stays set for the caller. Leaves the board redrawn.
+// selected slot, waits until Fire, Up, Down and the mouse button are all
+// released, then for one of them, a click on a name, or Quit; each press
+// moves by at most one slot, a click to the name clicked. Fire or Quit ends
+// it and stays set for the caller; so does a click on the selected name,
+// whose button is let go before the chooser returns. Leaves the board
+// redrawn.
 void SelectBgImg()
 {
     if (!ValidLevel(Level))
@@ -145,20 +161,28 @@ void SelectBgImg()
     // The whole run is one change: it counts only when the background that
     // stays differs from the one at the start.
     BeginChange(Level);
-    while (!Fire && !Quit)
+    int chosen = 0;
+    while (!Fire && !Quit && !chosen)
     {
         CopyText(rec->Background, sizeof rec->Background, list.Names[sel]);
         ComposeBackground(rec);
         DrawGame();
         DrawBgPanel(&list, sel);
 
-        while (Fire || Up || Down)
+        while (Fire || Up || Down || MB)
         {
             PollScreen();
         }
-        while (!Fire && !Up && !Down && !Quit)
+        int clicked = -1;
+        while (!Fire && !Up && !Down && !Quit && (clicked = ClickedSlot(&list, sel)) < 0)
         {
             PollScreen();
+        }
+        if (clicked >= 0)
+        {
+            MBlock = 1; // the click is the chooser's
+            chosen = clicked == sel;
+            sel = clicked;
         }
         if (Up && sel > 0)
         {
@@ -168,6 +192,10 @@ void SelectBgImg()
         {
             sel++;
         }
+    }
+    while (chosen && MB && !Quit)
+    {
+        PollScreen(); // the click that ended it paints nothing on the board
     }
     PopOverlay();
     PanelList = nullptr;

@@ -124,6 +124,7 @@ void DrawMsg(const char *text)
     SDL_UpdateRect(screen, 350, 400, 90, 10);
 }
 
+// For a repaint: the strip as it was last drawn.
 void RedrawStrip()
 {
     if (ShownBar)

@@ -170,6 +170,14 @@ void Edit()
         PollInput();
         RepaintIfLost();
 
+        if (LastKey == SDLK_F1 || (UC == 'h' && OverBoard(MX, MY)))
+        {
+            EndStroke();
+            PauseStampPreview(1);
+            ShowHelp();
+            PauseStampPreview(0);
+        }
+
         Uint32 choices = MenuChoices;
         OperMenu(&M_Fg);
         OperMenu(&M_Bg);

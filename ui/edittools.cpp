@@ -298,6 +298,7 @@ int OperRectFill(const MenuItem *fg, const MenuItem *bg)
     return 1;
 }
 
+// A quit request closes what the held button has open before it asks.
 void CloseOpenEdits(const MenuItem *fg, const MenuItem *bg)
 {
     if (RectActive)

@@ -14,6 +14,7 @@ constexpr int OVERLAY_MAX = 8;
 static void (*Overlays[OVERLAY_MAX])();
 static int OverlayCount = 0; // may pass OVERLAY_MAX; only the first are drawn
 
+// Past the eighth screen nothing more is drawn, but the count stays true.
 void PushOverlay(void (*draw)())
 {
     if (OverlayCount < OVERLAY_MAX)
@@ -23,6 +24,7 @@ void PushOverlay(void (*draw)())
     OverlayCount++;
 }
 
+// Ends the screen pushed last.
 void PopOverlay()
 {
     if (OverlayCount > 0)
@@ -31,6 +33,7 @@ void PopOverlay()
     }
 }
 
+// The whole window, in the order the screens were opened.
 void RepaintScreen()
 {
     if (!screen)
@@ -51,6 +54,7 @@ void RepaintScreen()
     SDL_UpdateRect(screen, 0, 0, 0, 0);
 }
 
+// Called after every poll; a resize set the flag in the filter.
 void RepaintIfLost()
 {
     if (ScreenLost)
@@ -60,6 +64,7 @@ void RepaintIfLost()
     }
 }
 
+// What every modal loop polls with instead of PollModal.
 void PollScreen()
 {
     PollModal();

@@ -20,10 +20,21 @@ constexpr int FIELD_CHARS = 50;
 
 /*==== What is open: the prompt drawn last, the entry while it runs ====*/
 
+// What the field shows of the text: where the cursor stands (0 before the
+// first character, the length after the last), the first character in
+// view, and whether the whole text is still selected as the entry opened.
+struct EntryView
+{
+    int Cursor;
+    int First;
+    int Selected;
+};
+
 constexpr int PROMPT_SIZE = 256;
 static char ShownPrompt[PROMPT_SIZE] = ""; // the prompt box's text, for a repaint
 static const char *EntryText = nullptr;    // the text being edited, or null
 static int EntryWidth, EntryX, EntryY;     // its field
+static const EntryView *EntryShown;        // its cursor and selection
 
 // Draws the prompt box over the middle of the board and pushes it.
 void InputScr(const char *prompt)
@@ -40,16 +51,56 @@ void InputScr(const char *prompt)
     SDL_UpdateRect(screen, 0, 150, 400, 100);
 }
 
-// Redraws the field: its box, and the text, or the last characters that fit
-// the field when it is longer (a limit of 5000 in the three-character field
-// shows "000"). There is no cursor.
-static void DrawField(const char *text, int length, int width, int x, int y)
+// Keeps the cursor in view. A selected text shows its last characters when
+// it is longer than the field (a limit of 5000 in the three-character field
+// shows "000"); otherwise the view moves only as far as the cursor needs,
+// and never past the point where the end of the text fills the field.
+static void ScrollField(EntryView *v, int length, int width)
+{
+    int most = length > width ? length - width : 0;
+    if (v->Selected)
+    {
+        v->First = most;
+        return;
+    }
+    if (v->Cursor < v->First)
+    {
+        v->First = v->Cursor;
+    }
+    if (v->Cursor > v->First + width)
+    {
+        v->First = v->Cursor - width;
+    }
+    if (v->First > most)
+    {
+        v->First = most;
+    }
+}
+
+// Redraws the field: its box and the part of the text in view. A selected
+// text is drawn inverted; otherwise the cursor is a bar in the column just
+// before the character it stands at. The box's right edge is pushed with
+// the rest, so the bar after the last character of a full field shows.
+static void DrawField(const char *text, const EntryView *v, int width, int x, int y)
 {
     boxRGBA(screen, (Sint16)x, (Sint16)y, (Sint16)(x + 8 * width), (Sint16)(y + 10), 100, 55, 55,
             255);
-    const char *shown = length > width ? text + (length - width) : text;
-    stringRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), shown, 250, 250, 250, 255);
-    SDL_UpdateRect(screen, x, y, 8 * width, 10);
+    char shown[FIELD_CHARS + 1];
+    CopyTextN(shown, sizeof shown, text + v->First, (size_t)width);
+    int count = (int)strlen(shown);
+    if (v->Selected && count > 0)
+    {
+        boxRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), (Sint16)(x + 8 * count), (Sint16)(y + 8),
+                250, 250, 250, 255);
+        stringRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), shown, 100, 55, 55, 255);
+    }
+    else
+    {
+        stringRGBA(screen, (Sint16)(x + 1), (Sint16)(y + 1), shown, 250, 250, 250, 255);
+        int bar = x + 8 * (v->Cursor - v->First);
+        vlineRGBA(screen, (Sint16)bar, (Sint16)(y + 1), (Sint16)(y + 8), 255, 255, 255, 255);
+    }
+    SDL_UpdateRect(screen, x, y, 8 * width + 1, 10);
 }
 
 // A character goes into a text only when it is printable ASCII: the level
@@ -63,6 +114,7 @@ static int Storable(Uint16 c)
     return c >= 32 && c <= 126;
 }
 
+// For a repaint of the quit question and of an open entry.
 void RedrawPromptBox()
 {
     InputScr(ShownPrompt);
@@ -74,26 +126,102 @@ static void RedrawEntry()
     RedrawPromptBox();
     if (EntryText)
     {
-        DrawField(EntryText, (int)strnlen(EntryText, ENTRY_TEXT_MAX), EntryWidth, EntryX, EntryY);
+        DrawField(EntryText, EntryShown, EntryWidth, EntryX, EntryY);
     }
 }
 
-// Waits for a key that carries a character, or for a quit request (which
-// may carry none, such as the window's close request), or for right Alt,
-// which confirms without a character. Returns the character, or 0.
-static Uint16 WaitForKey()
+// Waits for a key press, or for a quit request (which may carry no key,
+// such as the window's close request), or for right Alt, which confirms.
+// Returns the key's symbol (0 for none) and puts its character in *c.
+static int WaitForKey(Uint16 *c)
 {
     UC = 0;
+    LastKey = 0;
     do
     {
         PollScreen();
-    } while (UC == 0 && Quit == 0 && Fire == 0);
-    return UC;
+    } while (LastKey == 0 && Quit == 0 && Fire == 0);
+    *c = UC;
+    return LastKey;
 }
 
-// Edits text in place in a field at (x, y). Backspace deletes the last
-// character; other characters are appended while the text is shorter than
-// maximum. Returns 1 when accepted; 0 when cancelled by Escape or a quit
+// Takes the character at the cursor out of the text.
+static void RemoveAt(char *text, int *length, int at)
+{
+    memmove(text + at, text + at + 1, (size_t)(*length - at));
+    (*length)--;
+}
+
+// The first edit of a selected text replaces it all.
+static void ClearSelected(char *text, int *length, EntryView *v)
+{
+    if (v->Selected)
+    {
+        text[0] = '\0';
+        *length = 0;
+        v->Cursor = 0;
+        v->Selected = 0;
+    }
+}
+
+// Applies one key to the text and the view. Keys that edit nothing (Shift,
+// Up, a function key) leave the selection as it is.
+static void EditKey(char *text, int *length, int limit, EntryView *v, int sym, Uint16 c)
+{
+    int selected = v->Selected;
+    switch (sym)
+    {
+    case SDLK_LEFT:
+    case SDLK_HOME:
+        v->Cursor = sym == SDLK_HOME || selected ? 0 : v->Cursor - (v->Cursor > 0);
+        v->Selected = 0;
+        return;
+    case SDLK_RIGHT:
+    case SDLK_END:
+        v->Cursor = sym == SDLK_END || selected ? *length : v->Cursor + (v->Cursor < *length);
+        v->Selected = 0;
+        return;
+    default:
+        break;
+    }
+    if (sym == SDLK_BACKSPACE || c == 8)
+    {
+        ClearSelected(text, length, v);
+        if (!selected && v->Cursor > 0)
+        {
+            RemoveAt(text, length, --v->Cursor);
+        }
+        return;
+    }
+    if (sym == SDLK_DELETE || c == 127)
+    {
+        ClearSelected(text, length, v);
+        if (!selected && v->Cursor < *length)
+        {
+            RemoveAt(text, length, v->Cursor);
+        }
+        return;
+    }
+    if (!Storable(c))
+    {
+        return;
+    }
+    ClearSelected(text, length, v);
+    if (*length >= limit)
+    {
+        return; // all full
+    }
+    memmove(text + v->Cursor + 1, text + v->Cursor, (size_t)(*length - v->Cursor + 1));
+    text[v->Cursor++] = (char)c;
+    (*length)++;
+}
+
+// Edits text in place in a field at (x, y), with a cursor. The text opens
+// selected: the first character typed replaces it, Backspace or Delete
+// clears it, Left or Home keeps it with the cursor at its start, Right or
+// End at its end. Then characters go in at the cursor while the text is
+// shorter than maximum, Backspace deletes before the cursor and Delete
+// after it. Returns 1 when accepted; 0 when cancelled by Escape or a quit
 // request, with the text as it was at the call. A text longer than any
 // caller's buffer (more than 255 characters) cannot be saved for the
 // cancel and is refused at once with 0, unchanged. The buffer must hold
@@ -134,31 +262,25 @@ int GetString(char *text, int maximum, int x, int y)
     EntryWidth = width;
     EntryX = x;
     EntryY = y;
+    EntryView view = {length, 0, length > 0};
+    EntryShown = &view;
     PushOverlay(RedrawEntry);
     for (;;)
     {
-        DrawField(text, length, width, x, y);
-        Uint16 c = WaitForKey();
-        if (c == 8)
-        {
-            if (length > 0)
-            {
-                text[--length] = '\0';
-            }
-        }
-        else if (!Fire && !Quit && length < limit && Storable(c))
-        {
-            text[length++] = (char)c;
-            text[length] = '\0';
-        }
+        ScrollField(&view, length, width);
+        DrawField(text, &view, width, x, y);
+        Uint16 c = 0;
+        int sym = WaitForKey(&c);
         if (Fire || Quit || c == 13)
         {
             break;
         }
+        EditKey(text, &length, limit, &view, sym, c);
     }
     TypingText = 0;
     PopOverlay();
     EntryText = nullptr;
+    EntryShown = nullptr;
 
     if (Quit)
     {

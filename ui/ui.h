@@ -228,6 +228,47 @@ void PauseStampPreview(int paused);
 // stamp changed), so no pixel of an old preview stays.
 void ShowStampPreview();
 
+/*==== help.cpp: the key table and the help screen ====*/
+
+// The groups of the key table, in the order the help screen shows them.
+constexpr int KEYS_BOARD = 0;
+constexpr int KEYS_STAMPS = 1;
+constexpr int KEYS_PALETTES = 2;
+constexpr int KEYS_COMMANDS = 3;
+constexpr int KEYS_OVERVIEW = 4;
+constexpr int KEYS_ENTRY = 5;
+constexpr int KEY_GROUPS = 6;
+constexpr int HELP_LINES = 44; // lines of the help screen: (400 - 4) / 9
+
+// One key or mouse gesture: its group, the gesture (at most 14 characters)
+// and what it does (wrapped to 33 characters a line on the help screen).
+struct KeyHelp
+{
+    int Group;
+    const char *Keys;
+    const char *What;
+};
+
+extern const char *const KEY_GROUP_NAMES[KEY_GROUPS]; // "Board", "Stamps", ...
+extern const KeyHelp KEY_TABLE[];                     // every key and gesture, by group
+extern const int KEY_TABLE_COUNT;
+
+// Cuts text into lines of at most width characters at spaces (a longer
+// word is cut), up to most lines. Fills starts and lengths; returns the
+// number of lines.
+int WrapHelpText(const char *text, int width, int *starts, int *lengths, int most);
+
+// The lines the help screen needs for the whole table (at most HELP_LINES
+// fit over the board).
+int HelpLines();
+
+// Draws the help screen over the board and pushes it.
+void DrawHelp();
+
+// Shows the help screen until a key or a click, which does nothing else;
+// then the board as it was.
+void ShowHelp();
+
 /*==== textentry.cpp: the prompt box and the one-line text entry ====*/
 
 // Draws the prompt box over the board with the prompt text.

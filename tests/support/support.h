@@ -61,8 +61,13 @@ Uint32 ScriptSleptMs();
 
 // Types keys, one tapped key per step, as ScriptType does, with a few
 // editing keys written as control characters: '\b' backspace, '\r' Return,
-// '\x1b' Escape, '\t' Tab, '\x7f' Delete. Any other character below 32 is
-// typed as left Ctrl held with its letter (so '\x1a' is Ctrl+z, code 26).
+// '\x1b' Escape, '\t' Tab, '\x7f' Delete, and the cursor keys as KEY_LEFT,
+// KEY_RIGHT, KEY_HOME and KEY_END. Any other character below 32 is typed as
+// left Ctrl held with its letter (so '\x1a' is Ctrl+z, code 26).
+#define KEY_LEFT "\x81"
+#define KEY_RIGHT "\x82"
+#define KEY_HOME "\x83"
+#define KEY_END "\x84"
 void ScriptKeys(const char *keys);
 
 /*==== run.cpp: running the built binary ====*/

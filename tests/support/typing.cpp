@@ -34,6 +34,18 @@ void ScriptKeys(const char *keys)
         case 0x7f:
             ScriptTap(SDLK_DELETE, 127);
             break;
+        case 0x81:
+            ScriptTap(SDLK_LEFT, 0);
+            break;
+        case 0x82:
+            ScriptTap(SDLK_RIGHT, 0);
+            break;
+        case 0x83:
+            ScriptTap(SDLK_HOME, 0);
+            break;
+        case 0x84:
+            ScriptTap(SDLK_END, 0);
+            break;
         default:
             if (c < 32)
             {

@@ -2,6 +2,8 @@
 // with Up and Down, the panel's scrolling, and how it ends.
 #include <SDL_gfxPrimitives.h>
 #include <gtest/gtest.h>
+
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -237,6 +239,62 @@ TEST_F(Chooser, MovesAndEnds)
         EXPECT_STREQ(Lvl[0].Background, c.end) << c.start << " " << c.moves;
         EXPECT_EQ(Unsaved, strcmp(c.start, c.end) != 0) << c.start << " " << c.moves;
         EXPECT_EQ(ScriptPollsAfterEnd(), 0) << c.start << " " << c.moves;
+    }
+}
+
+// A left click on a name selects it, and the preview follows; a click on
+// the selected name ends the chooser like Return, and its button is let go
+// before the chooser returns. Clicks beside the names select nothing.
+TEST_F(Chooser, TakesTheMouse)
+{
+    // The panel lists slot sel - 9 + k on line k, at y 10 + 10 k: the
+    // selected slot on line 9, the band at y 100.
+    struct
+    {
+        const char *start;
+        std::vector<std::pair<int, int>> clicks; // (x, y) left clicks
+        const char *end;
+        int ended; // 1: the last click ended it (no Return needed)
+    } cases[] = {
+        {"bg2.png", {{5, 115}, {5, 105}}, "bg3.png", 1},    // line 10: the next slot, then it
+        {"bg2.png", {{199, 90}, {100, 100}}, "bg1.png", 1}, // line 8, at the edges of the line
+        {"bg2.png", {{0, 99}, {0, 99}}, "", 0},             // line 8 twice: slot 1, then slot 0
+        {"bg2.png", {{100, 109}}, "bg2.png", 1},            // the selected name at once: no change
+        {"bg2.png", {{200, 115}, {5, 5}, {5, 200}}, "bg2.png", 0}, // beside the lines
+        {"bg2.png", {{5, 20}}, "bg2.png", 0},                      // line 1 is before slot 0: empty
+        {"bg12.png", {{5, 15}, {5, 105}}, "bg3.png", 1},           // line 0 shows slot 3
+    };
+    for (const auto &c : cases)
+    {
+        ResetInput();
+        ClearHistory();
+        ScriptClear();
+        Names(12);
+        CopyText(Lvl[0].Background, sizeof Lvl[0].Background, c.start);
+        for (const auto &xy : c.clicks)
+        {
+            ScriptMove(xy.first, xy.second);
+            ScriptNext();
+            ScriptButton(SDL_BUTTON_LEFT, 1);
+            ScriptNext(3);
+            ScriptButton(SDL_BUTTON_LEFT, 0);
+            ScriptNext();
+        }
+        ScriptCall(NotePass);
+        ScriptNext();
+        if (!c.ended)
+        {
+            Tap(SDLK_RETURN);
+        }
+        Run();
+        std::string shown = std::string(c.start) + " " + std::to_string(c.clicks.size());
+        EXPECT_STREQ(Lvl[0].Background, c.end) << shown;
+        EXPECT_EQ(Unsaved, strcmp(c.start, c.end) != 0) << shown;
+        EXPECT_EQ(MB, 0) << shown;
+        // Ended by its click, the chooser never saw the step after it.
+        EXPECT_EQ(SeenBackground == "<none>", c.ended == 1) << shown;
+        EXPECT_EQ(ScriptPollsAfterEnd(), 0) << shown;
+        SeenBackground = "<none>";
     }
 }
 

@@ -152,7 +152,10 @@ TEST_F(Commands, ALongLimitShowsItsLastCharacters)
     SDL_FillRect(want, nullptr, SDL_MapRGB(want->format, 55, 55, 55));
     SDL_Rect box = {1, 1, 25, 11};
     SDL_FillRect(want, &box, SDL_MapRGB(want->format, 100, 55, 55));
-    stringRGBA(want, 2, 2, "000", 250, 250, 250, 255);
+    // The entry opens with its text selected: drawn inverted.
+    SDL_Rect selected = {2, 2, 24, 8};
+    SDL_FillRect(want, &selected, SDL_MapRGB(want->format, 250, 250, 250));
+    stringRGBA(want, 2, 2, "000", 100, 55, 55, 255);
 
     Lvl[3].Deadline = 5000;
     ScriptCall(KeepField);
@@ -264,7 +267,7 @@ TEST_F(Commands, SaveUnderATypedNameKeepsThatName)
 {
     std::string old = Dir + "/old.lvl";
     CopyText(LFile, sizeof LFile, old.c_str());
-    Run(7, "\b\b\b\b\b\b\bnew\xe9.lvl\r");
+    Run(7, KEY_END "\b\b\b\b\b\b\bnew\xe9.lvl\r");
     std::string typed = Dir + "/new.lvl";
     EXPECT_STREQ(LFile, typed.c_str());
     EXPECT_NE(ReadFile(typed), "<missing>");

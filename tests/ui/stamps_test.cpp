@@ -614,6 +614,34 @@ TEST_F(Stamps, CopiesIntoAnotherLevel)
     EXPECT_TRUE(SameCell(Lvl[1].Cells[19][19], Original.Cells[5][5]));
 }
 
+// The stamp stays the brush through the overview, closed with Tab or with
+// Escape, and its preview comes back at the pointer.
+TEST_F(Stamps, StaysTheBrushThroughTheOverview)
+{
+    for (SDLKey close : {SDLK_TAB, SDLK_ESCAPE})
+    {
+        SetUp();
+        Capture(5, 5, 6, 7);
+        ScriptMove(Px(10), Py(10));
+        Key(SDLK_TAB, 9);
+        Key(close, close == SDLK_TAB ? 9 : 27);
+        ScriptCall(TakeSnapshot);
+        ScriptNext();
+        ClickAt(0, 0);
+        Run();
+        EXPECT_TRUE(StampHeld());
+        EXPECT_TRUE(SameCell(Lvl[0].Cells[0][0], Original.Cells[5][5]));
+        EXPECT_TRUE(SameCell(Lvl[0].Cells[1][2], Original.Cells[6][7]));
+
+        // The snapshot was taken before the paint.
+        memcpy(Lvl[0].Cells, Original.Cells, sizeof Original.Cells);
+        int inside, outside;
+        CountChanges(Snapshot, CleanBoard(), 10, 10, 11, 12, &inside, &outside);
+        EXPECT_GT(inside, 1000) << "the preview is back under the pointer";
+        EXPECT_EQ(outside, 0);
+    }
+}
+
 // Capture, Delete, paint elsewhere moves a region, each a step of its own;
 // once the level has changed after the capture Delete does nothing.
 TEST_F(Stamps, DeleteRightAfterACaptureCuts)

@@ -61,8 +61,9 @@ TEST_F(TextEntry, TypingEditingAndEndings)
         {"", 50, "Quest\r", 1, "Quest"}, // q and Q are letters here
         {"", 50, "\b\bab\r", 1, "ab"},   // backspace on an empty text does nothing
         {"", 3, "abcd\bxy\r", 1, "abx"}, // the maximum reached, then freed again
-        {long52.c_str(), 50, "a\b\ba\b\bb\r", 1, long48b}, // over the maximum: shorten first
-        {"Old name", 50, "\b\b\bxyz\x1b", 0, "Old name"},  // Escape restores exactly
+        {long52.c_str(), 50, KEY_END "a\b\ba\b\bb\r", 1,
+         long48b},                                        // over the maximum: shorten first
+        {"Old name", 50, "\b\b\bxyz\x1b", 0, "Old name"}, // Escape restores exactly
         {"same", 50, "\r", 1, "same"},
         {"", 50,
          "a\t\x1a\x7f"
@@ -83,11 +84,116 @@ TEST_F(TextEntry, TypingEditingAndEndings)
     }
 }
 
+// The cursor: a table of editing sequences and the exact texts they leave.
+TEST_F(TextEntry, CursorEditingSequences)
+{
+    struct
+    {
+        const char *initial;
+        int maximum;
+        const char *keys;
+        int result;
+        const char *text;
+    } cases[] = {
+        // The text opens selected: typing replaces it, Backspace and
+        // Delete clear it; Left or Home keeps it with the cursor at the
+        // start, Right or End at the end.
+        {"Level 0", 50, "x\r", 1, "x"},
+        {"Level 0", 50, "\b\r", 1, ""},
+        {"Level 0", 50, "\x7f\r", 1, ""},
+        {"Level 0", 50, KEY_LEFT "x\r", 1, "xLevel 0"},
+        {"Level 0", 50, KEY_HOME "x\r", 1, "xLevel 0"},
+        {"Level 0", 50, KEY_RIGHT "x\r", 1, "Level 0x"},
+        {"Level 0", 50, KEY_END "\b\b1\r", 1, "Level1"},
+        {"Level 0", 50, "\t\r", 1, "Level 0"}, // a key that edits nothing keeps it all
+        // Moving, inserting and deleting in the middle.
+        {"abcd", 50, KEY_LEFT KEY_RIGHT KEY_RIGHT "XY\r", 1, "abXYcd"},
+        {"abcd", 50, KEY_HOME KEY_RIGHT "\x7f\r", 1, "acd"},
+        {"abcd", 50, KEY_HOME KEY_RIGHT "\b\r", 1, "bcd"},
+        {"abcd", 50, KEY_END KEY_LEFT KEY_LEFT "\b\x7f\r", 1, "ad"},
+        {"abcd", 50, KEY_END KEY_HOME "-" KEY_END "+\r", 1, "-abcd+"},
+        // At the ends, a move or a delete past them does nothing.
+        {"abcd", 50, KEY_HOME KEY_LEFT KEY_LEFT "\b\r", 1, "abcd"},
+        {"abcd", 50, KEY_END KEY_RIGHT "\x7f\r", 1, "abcd"},
+        {"", 50, KEY_LEFT "ab" KEY_HOME "c" KEY_END "d\r", 1, "cabd"},
+        // The limit holds wherever the cursor is.
+        {"abc", 3, KEY_HOME "x\r", 1, "abc"},
+        {"abc", 3, KEY_HOME KEY_RIGHT "\x7fxy\r", 1, "axc"},
+        {"abc", 3, "wxyz\r", 1, "wxy"},
+        // Escape after editing in the middle gives the text back.
+        {"Old name", 50, KEY_HOME KEY_RIGHT KEY_RIGHT "\x7f\x7fXX" KEY_END "\b\x1b", 0, "Old name"},
+    };
+    for (const auto &c : cases)
+    {
+        ResetInput();
+        ScriptClear();
+        ScriptKeys(c.keys);
+        EXPECT_EQ(Run(c.initial, c.maximum), c.result) << c.initial << " + " << c.keys;
+        EXPECT_STREQ(Text, c.text) << c.initial << " + " << c.keys;
+        EXPECT_EQ(ScriptPollsAfterEnd(), 0) << c.keys;
+    }
+}
+
+// The field shows the text selected at first, then the cursor as a bar
+// before the character it stands at, scrolling a long text to keep it in
+// view.
+static int SeenBarColumn = -1;
+static int SeenSelected = -1;
+
+static void NoteField()
+{
+    SeenBarColumn = -1;
+    for (int x = 1; x <= 401; x++)
+    {
+        if (PixelIs(screen, x, 200, 255, 255, 255))
+        {
+            SeenBarColumn = x;
+        }
+    }
+    SeenSelected = PixelIs(screen, 2, 197, 250, 250, 250) &&
+                   PixelIs(screen, 2, 203, 250, 250, 250) && PixelIs(screen, 2, 204, 100, 55, 55);
+}
+
+TEST_F(TextEntry, TheCursorShowsWhereItStands)
+{
+    std::string sixty(60, 'x');
+    struct
+    {
+        const char *initial;
+        int maximum;
+        const char *keys;
+        int selected, bar; // what the field shows after the keys
+    } cases[] = {
+        {"abc", 50, "", 1, -1},
+        {"", 50, "", 0, 1},
+        {"abc", 50, KEY_END, 0, 25},
+        {"abc", 50, KEY_HOME, 0, 1},
+        {"abc", 50, KEY_HOME KEY_RIGHT, 0, 9},
+        {"999", 3, KEY_END, 0, 25}, // after the last character of a full field
+        {sixty.c_str(), 255, KEY_END, 0, 401},
+        {sixty.c_str(), 255, KEY_HOME, 0, 1},
+        {sixty.c_str(), 255, KEY_END KEY_HOME KEY_RIGHT, 0, 9},
+    };
+    for (const auto &c : cases)
+    {
+        ResetInput();
+        ScriptClear();
+        ScriptKeys(c.keys);
+        ScriptCall(NoteField);
+        ScriptNext();
+        ScriptKeys("\r");
+        Run(c.initial, c.maximum);
+        EXPECT_EQ(SeenSelected, c.selected) << c.initial << " + " << c.keys;
+        EXPECT_EQ(SeenBarColumn, c.bar) << c.initial << " + " << c.keys;
+    }
+}
+
 // The buffer comes back byte for byte, also past the terminator, after a
 // cancel and after retyping the same text.
 TEST_F(TextEntry, TheBufferComesBackByteForByte)
 {
-    const char *keyList[] = {"xyz\b\b\b\b\b\x1b", "\b\b\bOld\r", "\r"};
+    const char *keyList[] = {"xyz\b\b\b\b\b\x1b", "\b\b\bOld\r", "\r",
+                             KEY_HOME KEY_RIGHT "\x7fxyz" KEY_LEFT "\b\x1b"};
     for (const char *keys : keyList)
     {
         ResetInput();
@@ -261,7 +367,7 @@ TEST_F(TextEntry, ALongTextShowsItsLastFifty)
     {
         ResetInput();
         ScriptClear();
-        ScriptKeys("\r");
+        ScriptKeys(KEY_END "\r"); // the text as it is, not selected
         Run(c.text.c_str(), 255);
         int lit = CountPixels(screen, 1, 196, 401, 204, 250, 250, 250);
         if (c.firstLit < 0)
