@@ -45,6 +45,7 @@ COMMANDS = {
     "sudo cmake --install build-install": ("here", 10),
     "build/tools/mklevels data/tavrik.lvl": ("here", 12),
     "build/tools/artgen data": ("here", 13),
+    "build/tools/keytable --write README.md dist/ostrel.6": ("here", 13.5),
     "(cd build && OSTREL_UPDATE_GOLDEN=1 ./tests/screen_tests --gtest_filter=Golden.*)": ("here", 14),
     "OSTREL_SHOTS=<dir>": ("here", 15),
     "ostrel --check FILE": ("form", None),
@@ -269,6 +270,12 @@ def exercise(tree, top, work, display):
         elif cmd == "build/tools/artgen data":
             run(cmd, tree, env)
             same_files(os.path.join(top, "data"), data, cmd)
+        elif cmd.startswith("build/tools/keytable --write"):
+            # The key tables are written from the code: nothing may change.
+            run(cmd, tree, env)
+            for name in ("README.md", "dist/ostrel.6"):
+                if open(os.path.join(top, name), "rb").read() != open(os.path.join(tree, name), "rb").read():
+                    raise Failure("'%s' changed %s" % (cmd, name))
         elif "OSTREL_UPDATE_GOLDEN" in cmd:
             run(cmd, tree, dict(env, SDL_VIDEODRIVER="dummy"))
             same_files(os.path.join(top, "tests/fixtures/render"),
