@@ -19,8 +19,8 @@ constexpr int SLOT = 40; // a slot's side in pixels
 constexpr int SLOT_COLUMNS = 10;
 constexpr int THUMB_CELL = 2;             // a board cell in a thumbnail
 constexpr int GRID = SLOT * SLOT_COLUMNS; // the grid covers the board, 400x400
-constexpr int BAR_Y = 400;
-constexpr int BAR_TEXT_RIGHT = 349; // the status line covers the bar from x 350
+static_assert(GRID == BOARD_PIXELS, "the grid covers the board");
+constexpr int BAR_TEXT_RIGHT = STATUS_X - 1; // the status line covers the rest of the bar
 constexpr int BAR_CHARS = (BAR_TEXT_RIGHT - 2) / 8;
 constexpr int BG_CACHE = 16; // background images whose colour is remembered
 
