@@ -7,6 +7,10 @@
 
 #include <SDL.h>
 
+#include "platform/layout.h"
+
+#include "platform/layout.h"
+
 /*==== display.cpp: the names, paths and display globals, the video mode ====*/
 
 constexpr const char *EDITOR_NAME = "Ostrel";
@@ -54,8 +58,6 @@ int sgn(int v);
 // the one place that knows the scale: the macro below sends every push of
 // the editor through PresentRect, which enlarges the rectangle into the
 // window when the picture is not the window surface itself.
-constexpr int PICTURE_W = 440; // the editor's picture, whatever the scale
-constexpr int PICTURE_H = 410;
 constexpr int MAX_SCALE = 4;
 constexpr int SCALE_AUTO = 0; // Scale before start-up resolves "auto"
 
@@ -95,6 +97,15 @@ void WindowToPicture(int wx, int wy, int *x, int *y);
 
 // 1 when (x, y) is a pixel of the picture.
 int OnPicture(int x, int y);
+
+/*==== image.cpp: loading images ====*/
+
+// Loads an image from the stream in any format the image library reads, BMP
+// without it; ext (the file name's extension) names formats that have no
+// mark of their own. Takes over the stream and closes it. Returns the new
+// surface, or null when it does not load (not BMP while the image library
+// is not installed, too).
+SDL_Surface *LoadImageRW(SDL_RWops *rw, const char *ext);
 
 /*==== input.cpp: the event filter and the input state; wait.cpp: the wait ====*/
 

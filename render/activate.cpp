@@ -6,8 +6,6 @@
 #include "platform/platform.h"
 #include "render/render.h"
 
-constexpr int BG_SIZE = 400; // the background covers the whole board
-
 // Room for the editor's name, the longest name and password, and the
 // punctuation, so the caption is never cut.
 constexpr int CAPTION_SIZE = 16 + NAME_SIZE + PASSWORD_SIZE + 8;
@@ -51,19 +49,14 @@ void ShowUnsavedMark()
     }
 }
 
-// Makes the record's 400x400 background surface in the display format.
-// Leaves BgSurf null when either step fails.
+// Makes the record's 400x400 background surface in the display format,
+// which is the screen's own: made in that format at once, it needs no
+// converted copy. Leaves BgSurf null when it cannot be made.
 static void MakeBackgroundSurface(LvlRec *rec)
 {
     const SDL_PixelFormat *fmt = screen->format;
-    SDL_Surface *made = SDL_CreateRGBSurface(SDL_HWSURFACE, BG_SIZE, BG_SIZE, BPP, fmt->Rmask,
-                                             fmt->Gmask, fmt->Bmask, fmt->Amask);
-    if (!made)
-    {
-        return;
-    }
-    rec->BgSurf = SDL_DisplayFormat(made);
-    SDL_FreeSurface(made);
+    rec->BgSurf = SDL_CreateRGBSurface(SDL_SWSURFACE, BOARD_PIXELS, BOARD_PIXELS, fmt->BitsPerPixel,
+                                       fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
 }
 
 // Big-endian and little-endian numbers of a header.
@@ -212,17 +205,17 @@ static void TakeBackgroundSurface(LvlRec *rec)
 
 // Tiles the record's background image over its surface, or fills it dark
 // grey when the image does not load; also used by the background chooser
-// and by undo and redo. The surface is cleared to black first, every time:
-// tiles that are partly see-through would otherwise build up over the
-// picture composed before (the same level, the chooser's last preview, the
-// level that had the surface), so one image would not always look the same.
+// and by undo and redo. The surface is cleared to black before the tiles go
+// on, every time: tiles that are partly see-through would otherwise build up
+// over the picture composed before (the same level, the chooser's last
+// preview, the level that had the surface), so one image would not always
+// look the same.
 void ComposeBackground(LvlRec *rec)
 {
     if (!rec || !rec->BgSurf)
     {
         return;
     }
-    SDL_FillRect(rec->BgSurf, nullptr, SDL_MapRGB(rec->BgSurf->format, 0, 0, 0));
     SDL_Surface *image = LoadBackgroundImage(rec->Background);
     // An empty image would never move the tiling on.
     if (image && (image->w <= 0 || image->h <= 0))
@@ -232,14 +225,16 @@ void ComposeBackground(LvlRec *rec)
     }
     if (!image)
     {
-        boxRGBA(rec->BgSurf, 0, 0, BG_SIZE - 1, BG_SIZE - 1, 64, 64, 64, 255);
+        // Opaque: it covers whatever the surface held.
+        boxRGBA(rec->BgSurf, 0, 0, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 64, 64, 64, 255);
         return;
     }
+    SDL_FillRect(rec->BgSurf, nullptr, SDL_MapRGB(rec->BgSurf->format, 0, 0, 0));
     // The tiles cover it all, those at the right and bottom edge cut by the
     // surface.
-    for (int x = 0; x < BG_SIZE; x += image->w)
+    for (int x = 0; x < BOARD_PIXELS; x += image->w)
     {
-        for (int y = 0; y < BG_SIZE; y += image->h)
+        for (int y = 0; y < BOARD_PIXELS; y += image->h)
         {
             DrawSpr(image, rec->BgSurf, x, y);
         }

@@ -13,10 +13,6 @@
 #include "render/render.h"
 #include "ui/ui.h"
 
-// Every entry is drawn at the same place, inside the prompt box.
-constexpr int ENTRY_X = 1;
-constexpr int ENTRY_Y = 195;
-
 constexpr int LEVEL_NAME_MAX = 50;
 constexpr int PASSWORD_MAX = 10;
 constexpr int DEADLINE_MAX = 3;
@@ -90,8 +86,9 @@ static void GoToLevel()
     DrawGame();
 }
 
-// The prompt box holds 50 characters of the built-in font.
-constexpr int PROMPT_CHARS = 400 / 8;
+// The prompt box (x 0 to 399) holds 49 characters of the built-in font
+// drawn from x 1; a 50th would reach past its edge.
+constexpr int PROMPT_CHARS = (BOARD_PIXELS - 1) / 8;
 
 // Asks a yes-or-no question in the prompt box and waits for a key that
 // carries a character. y or Y is yes (1); any other key, Escape or a quit

@@ -41,7 +41,7 @@ const KeyHelp KEY_TABLE[] = {
     {KEYS_COMMANDS, "Up, Down", "next, previous level"},
     {KEYS_COMMANDS, "F1, h", "this help (h over the board)"},
     {KEYS_COMMANDS, "q, left Ctrl+c", "quit (also left Alt+F4)"},
-    {KEYS_COMMANDS, "y, n", "answer the quit, restore question"},
+    {KEYS_COMMANDS, "y, n", "yes, no: quit, save over a file, restore changes at start"},
     {KEYS_OVERVIEW, "Tab", "all 100 levels; Tab, Escape close"},
     {KEYS_OVERVIEW, "left click", "go to the level in that slot"},
     {KEYS_OVERVIEW, "left drag", "move the level to another slot"},
@@ -169,7 +169,7 @@ void DrawHelp()
 {
     boxRGBA(screen, 0, 0, 399, 399, 24, 24, 40, 255);
     LayOutHelp(1);
-    SDL_UpdateRect(screen, 0, 0, 400, 400);
+    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
 void ShowHelp()

@@ -19,8 +19,8 @@ constexpr int SLOT = 40; // a slot's side in pixels
 constexpr int SLOT_COLUMNS = 10;
 constexpr int THUMB_CELL = 2;             // a board cell in a thumbnail
 constexpr int GRID = SLOT * SLOT_COLUMNS; // the grid covers the board, 400x400
-constexpr int BAR_Y = 400;
-constexpr int BAR_TEXT_RIGHT = 349; // the status line covers the bar from x 350
+static_assert(GRID == BOARD_PIXELS, "the grid covers the board");
+constexpr int BAR_TEXT_RIGHT = STATUS_X - 1; // the status line covers the rest of the bar
 constexpr int BAR_CHARS = (BAR_TEXT_RIGHT - 2) / 8;
 constexpr int BG_CACHE = 16; // background images whose colour is remembered
 
@@ -334,14 +334,14 @@ static void DrawBarText(const char *text, Uint8 r, Uint8 g, Uint8 b)
 {
     // The bar's own box and outline, up to the status line, which covers
     // the bar's right end and its outline there.
-    boxRGBA(screen, 0, BAR_Y, BAR_TEXT_RIGHT, BAR_Y + 9, 64, 64, 64, 255);
+    boxRGBA(screen, 0, BAR_Y, BAR_TEXT_RIGHT, BAR_Y + BAR_H - 1, 64, 64, 64, 255);
     hlineRGBA(screen, 0, BAR_TEXT_RIGHT, BAR_Y, 32, 32, 32, 255);
-    hlineRGBA(screen, 0, BAR_TEXT_RIGHT, BAR_Y + 9, 32, 32, 32, 255);
-    vlineRGBA(screen, 0, BAR_Y, BAR_Y + 9, 32, 32, 32, 255);
+    hlineRGBA(screen, 0, BAR_TEXT_RIGHT, BAR_Y + BAR_H - 1, 32, 32, 32, 255);
+    vlineRGBA(screen, 0, BAR_Y, BAR_Y + BAR_H - 1, 32, 32, 32, 255);
     char shown[BAR_CHARS + 1];
     CopyText(shown, sizeof shown, text);
     stringRGBA(screen, 2, BAR_Y + 2, shown, r, g, b, 255);
-    SDL_UpdateRect(screen, 0, BAR_Y, BAR_TEXT_RIGHT + 1, 10);
+    SDL_UpdateRect(screen, 0, BAR_Y, BAR_TEXT_RIGHT + 1, BAR_H);
 }
 
 // The bar for a slot: "42: Ice rink [ICE01]", the password in brackets only
