@@ -28,6 +28,15 @@ void BuildPaths();
 // file, or the game's fallback when that cannot be opened.
 void ReadSettings();
 
+// 1 when option argv[i] has a value after it; otherwise prints
+// "PROGRAM: OPTION needs WHAT" and gives 0.
+int OptionHasValue(int argc, char **argv, int i, const char *what);
+
+// A relative path joined to the folder the program was started in, an
+// absolute one as it is, into out. Returns 0 when the folder cannot be
+// read or the path does not fit.
+int AnchorPath(char *out, size_t size, const char *path);
+
 // Applies the command line. Returns 1 to go on; 0 when the program must end
 // now, with *status set (help and version give 0, bad arguments 2).
 int ParseCommandLine(int argc, char **argv, int *status);

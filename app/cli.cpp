@@ -50,9 +50,8 @@ void PrintCliHelp()
 // refused with a message naming the option.
 static int TakeValue(int argc, char **argv, int *i, char *dst, size_t size, const char *what)
 {
-    if (*i + 1 >= argc)
+    if (!OptionHasValue(argc, argv, *i, what))
     {
-        fprintf(stderr, "%s: %s needs %s\n", argv[0], argv[*i], what);
         return 0;
     }
     (*i)++;
@@ -138,14 +137,8 @@ int ParseCliOption(int argc, char **argv, int *i)
 // started in, since the render enters the data directory before it writes.
 static int Anchor(char *path, size_t size, const char *program)
 {
-    if (path[0] == '/')
-    {
-        return 1;
-    }
-    char cwd[CLI_PATH_SIZE];
     char joined[CLI_PATH_SIZE];
-    if (!getcwd(cwd, sizeof cwd) || !FormatText(joined, sizeof joined, "%s/%s", cwd, path) ||
-        !CopyText(path, size, joined))
+    if (!AnchorPath(joined, sizeof joined, path) || !CopyText(path, size, joined))
     {
         fprintf(stderr, "%s: cannot resolve %s against the current directory\n", program, path);
         return 0;

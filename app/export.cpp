@@ -52,8 +52,8 @@ static void PngWarning(png_structp, png_const_charp)
 // in half the time and comes out smaller. Boards over tiled pictures, and
 // the halved boards of a sheet, have thousands and stay RGB.
 constexpr int PALETTE_MAX = 256;
-constexpr int PALETTE_MAX_PIXELS = 400 * 400; // a single board
-constexpr int COLOUR_SLOTS = 1024;            // the colour table, a power of two
+constexpr int PALETTE_MAX_PIXELS = BOARD_PIXELS * BOARD_PIXELS; // a single board
+constexpr int COLOUR_SLOTS = 1024;                              // the colour table, a power of two
 
 static png_color Palette[PALETTE_MAX];
 static int PaletteCount = 0;
@@ -228,10 +228,10 @@ int ExportLevel(int level, const char *path)
     DrawLevel(level);
     if (ExportScale <= 1)
     {
-        return WritePng(screen, 0, 0, 400, 400, path);
+        return WritePng(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS, path);
     }
     // Enlarged as the window enlarges it, pixel for pixel.
-    int size = 400 * ExportScale;
+    int size = BOARD_PIXELS * ExportScale;
     const SDL_PixelFormat *f = screen->format;
     SDL_Surface *big = SDL_CreateRGBSurface(SDL_SWSURFACE, size, size, f->BitsPerPixel, f->Rmask,
                                             f->Gmask, f->Bmask, f->Amask);
@@ -240,7 +240,7 @@ int ExportLevel(int level, const char *path)
         FormatText(ExportError, sizeof ExportError, "no memory for a %dx%d picture", size, size);
         return 0;
     }
-    EnlargeRect(screen, 0, 0, 400, 400, ExportScale, big, 0, 0);
+    EnlargeRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS, ExportScale, big, 0, 0);
     int ok = WritePng(big, 0, 0, size, size, path);
     SDL_FreeSurface(big);
     return ok;

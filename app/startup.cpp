@@ -142,22 +142,41 @@ static void PrintHelp(const char *program)
     PrintCliHelp();
 }
 
+int OptionHasValue(int argc, char **argv, int i, const char *what)
+{
+    if (i + 1 >= argc)
+    {
+        fprintf(stderr, "%s: %s needs %s\n", argv[0], argv[i], what);
+        return 0;
+    }
+    return 1;
+}
+
+int AnchorPath(char *out, size_t size, const char *path)
+{
+    if (path[0] == '/')
+    {
+        return CopyText(out, size, path);
+    }
+    char cwd[CLI_PATH_SIZE];
+    if (!getcwd(cwd, sizeof cwd))
+    {
+        return 0;
+    }
+    return FormatText(out, size, "%s/%s", cwd, path);
+}
+
 // The level file named with -l. The editor reads it after entering its
 // data directory, so when that is not the starting folder, a relative name
 // is made absolute here, where the user typed it. Returns 0 when the name
 // does not fit.
 static int LevelFileName(const char *arg, char *out, size_t size)
 {
-    if (arg[0] == '/' || strcmp(SHARE_DIR, ".") == 0)
+    if (strcmp(SHARE_DIR, ".") == 0)
     {
         return CopyText(out, size, arg);
     }
-    char cwd[LFILE_SIZE];
-    if (!getcwd(cwd, sizeof cwd))
-    {
-        return 0;
-    }
-    return FormatText(out, size, "%s/%s", cwd, arg);
+    return AnchorPath(out, size, arg);
 }
 
 int ParseCommandLine(int argc, char **argv, int *status)
@@ -186,9 +205,8 @@ int ParseCommandLine(int argc, char **argv, int *status)
         }
         if (strcmp(arg, "-l") == 0)
         {
-            if (i + 1 >= argc)
+            if (!OptionHasValue(argc, argv, i, "a level file name"))
             {
-                fprintf(stderr, "%s: -l needs a level file name\n", argv[0]);
                 *status = 2;
                 return 0;
             }

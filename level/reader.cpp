@@ -1,9 +1,9 @@
 // The level file reader and the two number routines of the file format.
 //
-// The file is read in pieces of at most 254 characters; each piece loses the
-// control characters (and bytes 128..255) at its end, then is classified by
-// its first characters. Whatever the reader does not understand it skips in
-// silence; it never writes outside a record or a field. A checker can listen
+// The file is read in pieces of at most 254 characters, cut at each line
+// feed; each piece loses the control characters (and bytes 128..255) at its
+// end, then KindOf alone decides by its first characters what it is. Whatever the reader does not
+// understand it skips in silence; it never writes outside a record or a field. A checker can listen
 // in: with ReadReport set, every piece the reader ignores, cuts or changes is
 // told to it with its line number, from the very branch that does it, so the
 // report can never drift from what the editor reads.
@@ -17,7 +17,7 @@
 constexpr int PIECE_SIZE = 255;
 // A matrix row is 20 chunks of seven characters.
 constexpr int ROW_LENGTH = 7 * BOARD_W;
-// Stream buffer of the level file reader.
+// The level file is read in blocks of this size.
 constexpr size_t READ_BLOCK_SIZE = 64 * 1024;
 
 int chartoint(int c)
@@ -88,54 +88,16 @@ struct PieceInfo
     size_t Length; // length of the trimmed text
 };
 
-// Reads a piece with fgets (at most size-1 bytes, up to and with the line
-// feed), then trims its end. info, when given, learns what went.
-//
-// fgets does not say how many bytes it read, and a NUL byte inside the piece
-// hides the rest from strlen. When the text ends in its line feed or fills
-// the piece, that is where the piece ends. Otherwise (a NUL inside, or the
-// end of the file) it ends at the last NUL in the buffer, the one fgets put
-// there, so no other NUL may stand past the piece: the buffer is filled with
-// line feeds first. This is several times quicker than reading byte by byte.
-//
-// A caller that reads many pieces into one buffer passes textEnd, so that
-// the buffer is filled only once: it filled the buffer with line feeds and
-// set *textEnd to the buffer's size before the first call; each call then
-// leaves no NUL in it but the text's terminator, at the new *textEnd.
-static int ReadPiece(FILE *f, char *buf, size_t size, PieceInfo *info, size_t *textEnd)
+// Ends the text of a piece of n bytes (n at least 1) in buf, which has room
+// for one more byte: the text stops at a NUL byte, if the piece holds one,
+// and loses the control characters and bytes 128..255 at its end.
+static void TrimPiece(char *buf, size_t n, PieceInfo *info)
 {
-    int limit = size < (size_t)PIECE_SIZE ? (int)size : PIECE_SIZE;
-    if (limit < 2)
-    {
-        return 0;
-    }
-    if (!textEnd)
-    {
-        memset(buf, '\n', (size_t)limit);
-    }
-    else if (*textEnd < (size_t)limit)
-    {
-        buf[*textEnd] = '\n';
-    }
-    if (!fgets(buf, limit, f))
-    {
-        return 0;
-    }
-    size_t len = strlen(buf);
-    int n = (int)len;
-    if ((len == 0 || buf[len - 1] != '\n') && len < (size_t)limit - 1)
-    {
-        n = (int)((const char *)memrchr(buf + len, '\0', (size_t)limit - len) - buf);
-    }
-    if (n == 0)
-    {
-        return 0;
-    }
-    PieceInfo seen = {buf[n - 1] == '\n', len < (size_t)n, 0, 0, 0};
+    size_t len = strnlen(buf, n);
+    PieceInfo seen = {buf[n - 1] == '\n', len < n, 0, 0, 0};
     while (len > 0 && (signed char)buf[len - 1] < 32)
     {
         char gone = buf[--len];
-        buf[len] = '\0';
         if (gone < 0)
         {
             seen.High++;
@@ -145,30 +107,113 @@ static int ReadPiece(FILE *f, char *buf, size_t size, PieceInfo *info, size_t *t
             seen.Controls++;
         }
     }
-    // The trimmed bytes, NULs inside the piece and fgets' own terminator lie
-    // in buf[len + 1 .. n]: line feeds again, so only the terminator is left.
-    if (textEnd)
-    {
-        memset(buf + len + 1, '\n', (size_t)n - len);
-        *textEnd = len;
-    }
+    buf[len] = '\0';
     seen.Length = len;
-    if (info)
+    *info = seen;
+}
+
+// Reads the next piece of a stream into buf as fgets would: up to and with
+// the line feed, at most size-1 bytes and never more than a piece. As with
+// fgets, a read error loses the piece it cuts short.
+static int ReadStreamPiece(FILE *f, char *buf, size_t size, PieceInfo *info)
+{
+    size_t limit = size < (size_t)PIECE_SIZE ? size : (size_t)PIECE_SIZE;
+    if (limit < 2)
     {
-        *info = seen;
+        return 0;
     }
+    size_t n = 0;
+    int c = 0;
+    while (n < limit - 1 && c != '\n' && (c = getc(f)) != EOF)
+    {
+        buf[n++] = (char)c;
+    }
+    if (n == 0 || ferror(f))
+    {
+        return 0;
+    }
+    TrimPiece(buf, n, info);
+    return 1;
+}
+
+// The level file, read a block at a time; its pieces are cut from the
+// block in memory. A full file is about 300 KB, so a few large reads take
+// it all in.
+struct BlockReader
+{
+    FILE *File;
+    size_t Start; // where the next piece begins in Data
+    size_t End;   // one past the last byte read into Data
+    int AtEnd;    // the file has nothing more to give (its end, or a failed read)
+    int Error;    // the errno of a failed read, 0 for none
+    int Cut;      // 1 once a failed read has ended the pieces
+    char Data[READ_BLOCK_SIZE];
+};
+
+static void StartReading(BlockReader *r, FILE *f)
+{
+    r->File = f;
+    r->Start = r->End = 0;
+    r->AtEnd = r->Error = r->Cut = 0;
+}
+
+// Makes sure the next piece lies whole in the block: a piece's worth of
+// bytes from Start on, or all the file has left.
+static void Refill(BlockReader *r)
+{
+    size_t left = r->End - r->Start;
+    if (r->AtEnd || left >= (size_t)PIECE_SIZE - 1)
+    {
+        return;
+    }
+    memmove(r->Data, r->Data + r->Start, left);
+    r->Start = 0;
+    size_t room = sizeof r->Data - left;
+    size_t got = fread(r->Data + left, 1, room, r->File);
+    r->End = left + got;
+    if (got < room)
+    {
+        r->AtEnd = 1;
+        r->Error = ferror(r->File) ? (errno ? errno : EIO) : 0;
+    }
+}
+
+// Cuts the next piece from the block into line (PIECE_SIZE bytes), exactly
+// as ReadStreamPiece reads it from a stream. Returns 0 at the end of the
+// file, or when a failed read left the piece short (Cut is then 1).
+static int NextPiece(BlockReader *r, char *line, PieceInfo *info)
+{
+    Refill(r);
+    size_t left = r->End - r->Start;
+    const char *piece = r->Data + r->Start;
+    size_t most = left < (size_t)PIECE_SIZE - 1 ? left : (size_t)PIECE_SIZE - 1;
+    const char *feed = (const char *)memchr(piece, '\n', most);
+    size_t n = feed ? (size_t)(feed - piece) + 1 : most;
+    if (!feed && n < (size_t)PIECE_SIZE - 1 && r->Error)
+    {
+        r->Cut = 1;
+        return 0;
+    }
+    if (n == 0)
+    {
+        return 0;
+    }
+    memcpy(line, piece, n);
+    r->Start += n;
+    TrimPiece(line, n, info);
     return 1;
 }
 
 int ReadTrimmedLine(FILE *f, char *buf, size_t size)
 {
-    return ReadPiece(f, buf, size, nullptr, nullptr);
+    PieceInfo info;
+    return ReadStreamPiece(f, buf, size, &info);
 }
 
 int ReadListLine(FILE *f, char *buf, size_t size, int *cut)
 {
     PieceInfo info;
-    int got = ReadPiece(f, buf, size, &info, nullptr);
+    int got = ReadStreamPiece(f, buf, size, &info);
     // A piece that ends neither in its line feed nor at the end of the
     // file is the start of a longer line.
     *cut = got && !info.Ended && !feof(f);
@@ -252,35 +297,64 @@ static void CopyValue(char *field, size_t size, const char *value, int lineNo, c
     }
 }
 
-// The kind of a line that only a level can hold, or null for none.
-static const char *LevelLineKind(const char *line)
+/*==== Line kinds ====*/
+
+// What a line is, by its first characters.
+enum LineKind
 {
-    size_t len = strlen(line);
+    LINE_OTHER,
+    LINE_MARKER,
+    LINE_MESSAGE,
+    LINE_NAME,
+    LINE_PASSWORD,
+    LINE_DEADLINE,
+    LINE_BACKGROUND,
+    LINE_ROW,
+};
+
+// How a report names each kind of line that only a level can hold.
+static const char *const KIND_NAMES[] = {
+    "line",          "level marker",  "message line",    "name line",
+    "password line", "deadline line", "background line", "matrix row"};
+
+// The keys and the kind of line each begins.
+struct KeyRec
+{
+    const char *Key;
+    LineKind Kind;
+};
+static const KeyRec KEYS[] = {{"name=", LINE_NAME},
+                              {"password=", LINE_PASSWORD},
+                              {"deadline=", LINE_DEADLINE},
+                              {"background=", LINE_BACKGROUND}};
+
+// The one place that decides what a trimmed line of length len (at least 1)
+// is. *value is where its value begins: after a key or "N=", else the line.
+static LineKind KindOf(const char *line, size_t len, const char **value)
+{
+    *value = line;
+    if (line[0] == '>' && line[len - 1] == '-')
+    {
+        return LINE_MARKER;
+    }
     if (len >= 2 && line[1] == '=' && chartoint(line[0]) >= 0)
     {
-        return "message line";
+        *value = line + 2;
+        return LINE_MESSAGE;
     }
-    if (StartsWith(line, "name="))
+    for (const KeyRec &k : KEYS)
     {
-        return "name line";
-    }
-    if (StartsWith(line, "password="))
-    {
-        return "password line";
-    }
-    if (StartsWith(line, "deadline="))
-    {
-        return "deadline line";
-    }
-    if (StartsWith(line, "background="))
-    {
-        return "background line";
+        if (StartsWith(line, k.Key))
+        {
+            *value = line + strlen(k.Key);
+            return k.Kind;
+        }
     }
     if (len >= (size_t)ROW_LENGTH && line[0] == ',')
     {
-        return "matrix row";
+        return LINE_ROW;
     }
-    return nullptr;
+    return LINE_OTHER;
 }
 
 // A long line whose first character is not "," but whose later chunks
@@ -359,11 +433,14 @@ static void ReportIgnored(const char *line, int lineNo)
 
 // Applies a key, message or matrix line to the record being read.
 // rows counts the matrix rows accepted since the last marker.
-static void ReadLevelLine(int index, int *rows, const char *line, size_t len, int lineNo)
+static void ReadLevelLine(int index, int *rows, LineKind kind, const char *line, const char *value,
+                          size_t len, int lineNo)
 {
     LvlRec *rec = &Lvl[index];
     LvlSource *src = &LvlLines[index];
-    if (len >= 2 && line[1] == '=' && chartoint(line[0]) >= 0)
+    switch (kind)
+    {
+    case LINE_MESSAGE:
     {
         // Named from a table: formatting the name for every message line
         // cost more than reading the line.
@@ -371,32 +448,33 @@ static void ReadLevelLine(int index, int *rows, const char *line, size_t len, in
             "message 0", "message 1", "message 2", "message 3", "message 4",
             "message 5", "message 6", "message 7", "message 8", "message 9"};
         int m = chartoint(line[0]);
-        CopyValue(rec->Msg[m], sizeof rec->Msg[0], line + 2, lineNo, MESSAGE_NAMES[m]);
+        CopyValue(rec->Msg[m], sizeof rec->Msg[0], value, lineNo, MESSAGE_NAMES[m]);
         src->Msg[m] = lineNo;
+        break;
     }
-    else if (StartsWith(line, "name="))
-    {
-        CopyValue(rec->Name, sizeof rec->Name, line + 5, lineNo, "name");
-    }
-    else if (StartsWith(line, "password="))
-    {
-        CopyValue(rec->Password, sizeof rec->Password, line + 9, lineNo, "password");
-    }
-    else if (StartsWith(line, "deadline="))
-    {
-        rec->Deadline = myatoi(line + 9);
-        if (line[9] != '\0' && !PlainNumber(line + 9, rec->Deadline))
+    case LINE_NAME:
+        CopyValue(rec->Name, sizeof rec->Name, value, lineNo, "name");
+        break;
+    case LINE_PASSWORD:
+        CopyValue(rec->Password, sizeof rec->Password, value, lineNo, "password");
+        break;
+    case LINE_DEADLINE:
+        rec->Deadline = myatoi(value);
+        if (value[0] != '\0' && !PlainNumber(value, rec->Deadline))
         {
-            Report(lineNo, "deadline \"%s\" read as %d", line + 9, rec->Deadline);
+            Report(lineNo, "deadline \"%s\" read as %d", value, rec->Deadline);
         }
-    }
-    else if (StartsWith(line, "background="))
-    {
-        CopyValue(rec->Background, sizeof rec->Background, line + 11, lineNo, "background");
+        break;
+    case LINE_BACKGROUND:
+        CopyValue(rec->Background, sizeof rec->Background, value, lineNo, "background");
         src->Background = lineNo;
-    }
-    else if (*rows < BOARD_H && len >= (size_t)ROW_LENGTH && line[0] == ',')
-    {
+        break;
+    case LINE_ROW:
+        if (*rows >= BOARD_H)
+        {
+            Report(lineNo, "matrix row ignored: the level already has %d rows", BOARD_H);
+            break;
+        }
         ReadMatrixRow(rec, *rows, line, lineNo);
         if (len > (size_t)ROW_LENGTH)
         {
@@ -404,14 +482,10 @@ static void ReadLevelLine(int index, int *rows, const char *line, size_t len, in
         }
         src->Rows[*rows] = lineNo;
         (*rows)++;
-    }
-    else if (len >= (size_t)ROW_LENGTH && line[0] == ',')
-    {
-        Report(lineNo, "matrix row ignored: the level already has %d rows", BOARD_H);
-    }
-    else
-    {
+        break;
+    default:
         ReportIgnored(line, lineNo);
+        break;
     }
 }
 
@@ -477,23 +551,21 @@ int LoadLevels(const char *path)
         NoteFileRead(path, -1, 0);
         return 0;
     }
-    // A full file is about 300 KB: read it in large blocks rather than the
-    // stream's default 4 KB, which costs some 80 calls into the system.
-    static char block[READ_BLOCK_SIZE];
-    setvbuf(f, block, _IOFBF, sizeof block);
+    static BlockReader reader; // a block is too big for the stack
+    StartReading(&reader, f);
     char line[PIECE_SIZE];
-    memset(line, '\n', sizeof line); // filled once for ReadPiece
-    size_t textEnd = sizeof line;
     int index = -1; // no record is being read before the first marker
     int rows = 0;
     int lineNo = 1;    // the file line the next piece starts on
     int continued = 0; // 1 when the next piece is the rest of a long line
     PieceInfo info;
-    while (ReadPiece(f, line, sizeof line, &info, &textEnd))
+    while (NextPiece(&reader, line, &info))
     {
         int here = lineNo;
         ReportPiece(line, &info, continued, here);
-        continued = info.Ended ? 0 : StartsWith(line, "background=") ? 2 : 1;
+        const char *value = line;
+        LineKind kind = info.Length > 0 ? KindOf(line, info.Length, &value) : LINE_OTHER;
+        continued = info.Ended ? 0 : kind == LINE_BACKGROUND ? 2 : 1;
         if (info.Ended)
         {
             lineNo++;
@@ -503,7 +575,7 @@ int LoadLevels(const char *path)
         {
             continue;
         }
-        if (line[0] == '>' && line[len - 1] == '-')
+        if (kind == LINE_MARKER)
         {
             if (index + 1 >= LEVEL_COUNT)
             {
@@ -527,11 +599,11 @@ int LoadLevels(const char *path)
         }
         if (index >= 0)
         {
-            ReadLevelLine(index, &rows, line, len, here);
+            ReadLevelLine(index, &rows, kind, line, value, len, here);
         }
-        else if (const char *kind = LevelLineKind(line))
+        else if (kind != LINE_OTHER)
         {
-            Report(here, "%s before the first level marker ignored", kind);
+            Report(here, "%s before the first level marker ignored", KIND_NAMES[kind]);
         }
         else
         {
@@ -539,10 +611,10 @@ int LoadLevels(const char *path)
         }
     }
     // A failed read ends the loop as the end of the file does; only the
-    // stream's error flag tells them apart.
-    if (ferror(f))
+    // reader tells them apart.
+    if (reader.Cut)
     {
-        LoadError = errno ? errno : EIO;
+        LoadError = reader.Error;
         LoadCut = 1;
     }
     NoteFileRead(path, fd, !LoadCut);

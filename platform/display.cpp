@@ -19,8 +19,8 @@ char LFile[LFILE_SIZE] = "./tavrik.lvl";
 Uint8 FULLSCR = 0;
 Uint8 Shades = 128;
 Uint8 BPP = 8;
-int WIDTH = 440;
-int HEIGHT = 410;
+int WIDTH = PICTURE_W;
+int HEIGHT = PICTURE_H;
 SDL_Surface *screen = nullptr;
 SDL_Surface *Sh = nullptr;
 
@@ -57,8 +57,8 @@ void CreateShadeLayer()
         return;
     }
     const SDL_PixelFormat *fmt = screen->format;
-    Sh = SDL_CreateRGBSurface(SDL_SRCALPHA, 400, 400, BPP, fmt->Rmask, fmt->Gmask, fmt->Bmask,
-                              fmt->Amask);
+    Sh = SDL_CreateRGBSurface(SDL_SRCALPHA, BOARD_PIXELS, BOARD_PIXELS, BPP, fmt->Rmask, fmt->Gmask,
+                              fmt->Bmask, fmt->Amask);
     if (!Sh)
     {
         fprintf(stderr, "SH neni!!\n");

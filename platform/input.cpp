@@ -44,100 +44,69 @@ static int PressInPoll = 0;       // a press was applied since the last poll
 static Uint32 SeenAtLastPoll = 0; // InputSeen when the last poll ended
 static int PeriodOpen = 0;        // the input of the next poll has begun to be taken
 
-static void KeyDown(const SDL_keysym *k)
+// The global that follows whether a key is held, or null for a key that
+// has none. Escape's is Quit: 1 while it is held.
+static Uint8 *HeldFlag(SDLKey sym)
 {
-    switch (k->sym)
+    switch (sym)
     {
     case SDLK_RALT:
     case SDLK_RETURN:
-        Fire = 1;
-        break;
+        return &Fire;
     case SDLK_ESCAPE:
-        Quit = 1;
-        break;
+        return &Quit;
     case SDLK_LALT:
-        Alt = 1;
-        break;
+        return &Alt;
     case SDLK_LCTRL:
-        Ctrl = 1;
-        break;
-    case SDLK_q:
-        // In a text entry q is a letter like any other.
-        if (!TypingText)
-        {
-            Quit = 2;
-        }
-        break;
-    case SDLK_c:
-        if (Ctrl)
-        {
-            Quit = 2;
-            QuitRequests++;
-        }
-        break;
-    case SDLK_F4:
-        if (Alt)
-        {
-            Quit = 2;
-            QuitRequests++;
-        }
-        break;
+        return &Ctrl;
     case SDLK_LEFT:
-        Left = 1;
-        break;
+        return &Left;
     case SDLK_RIGHT:
-        Right = 1;
-        break;
+        return &Right;
     case SDLK_UP:
-        Up = 1;
-        break;
+        return &Up;
     case SDLK_DOWN:
-        Down = 1;
-        break;
+        return &Down;
     case SDLK_LSHIFT:
-        Shift = 1;
-        break;
+        return &Shift;
     default:
-        break;
+        return nullptr;
     }
+}
+
+// The keys that end the program: q outside a text entry (inside one it is a
+// letter like any other), left Ctrl + c and left Alt + F4.
+static void QuitKey(SDLKey sym)
+{
+    if (sym == SDLK_q && !TypingText)
+    {
+        Quit = 2;
+    }
+    else if ((sym == SDLK_c && Ctrl) || (sym == SDLK_F4 && Alt))
+    {
+        Quit = 2;
+        QuitRequests++;
+    }
+}
+
+static void KeyDown(const SDL_keysym *k)
+{
+    Uint8 *held = HeldFlag(k->sym);
+    if (held)
+    {
+        *held = 1;
+    }
+    QuitKey(k->sym);
     UC = k->unicode;
     LastKey = (Uint16)k->sym;
 }
 
 static void KeyUp(const SDL_keysym *k)
 {
-    switch (k->sym)
+    Uint8 *held = HeldFlag(k->sym);
+    if (held)
     {
-    case SDLK_RALT:
-    case SDLK_RETURN:
-        Fire = 0;
-        break;
-    case SDLK_ESCAPE:
-        Quit = 0;
-        break;
-    case SDLK_LALT:
-        Alt = 0;
-        break;
-    case SDLK_LCTRL:
-        Ctrl = 0;
-        break;
-    case SDLK_LEFT:
-        Left = 0;
-        break;
-    case SDLK_RIGHT:
-        Right = 0;
-        break;
-    case SDLK_UP:
-        Up = 0;
-        break;
-    case SDLK_DOWN:
-        Down = 0;
-        break;
-    case SDLK_LSHIFT:
-        Shift = 0;
-        break;
-    default:
-        break;
+        *held = 0;
     }
 }
 

@@ -5,6 +5,10 @@
 
 #include <SDL.h>
 
+#include "platform/layout.h"
+
+#include "platform/layout.h"
+
 /*==== display.cpp: the names, paths and display globals, the video mode ====*/
 
 constexpr const char *EDITOR_NAME = "Ostrel";
@@ -52,8 +56,6 @@ int sgn(int v);
 // the one place that knows the scale: the macro below sends every push of
 // the editor through PresentRect, which enlarges the rectangle into the
 // window when the picture is not the window surface itself.
-constexpr int PICTURE_W = 440; // the editor's picture, whatever the scale
-constexpr int PICTURE_H = 410;
 constexpr int MAX_SCALE = 4;
 constexpr int SCALE_AUTO = 0; // Scale before start-up resolves "auto"
 

@@ -6,8 +6,6 @@
 #include "platform/platform.h"
 #include "render/render.h"
 
-constexpr int BG_SIZE = 400; // the background covers the whole board
-
 // Room for the editor's name, the longest name and password, and the
 // punctuation, so the caption is never cut.
 constexpr int CAPTION_SIZE = 16 + NAME_SIZE + PASSWORD_SIZE + 8;
@@ -38,8 +36,8 @@ void SetCaption()
 static void MakeBackgroundSurface(LvlRec *rec)
 {
     const SDL_PixelFormat *fmt = screen->format;
-    SDL_Surface *made = SDL_CreateRGBSurface(SDL_HWSURFACE, BG_SIZE, BG_SIZE, BPP, fmt->Rmask,
-                                             fmt->Gmask, fmt->Bmask, fmt->Amask);
+    SDL_Surface *made = SDL_CreateRGBSurface(SDL_HWSURFACE, BOARD_PIXELS, BOARD_PIXELS, BPP,
+                                             fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
     if (!made)
     {
         return;
@@ -214,14 +212,14 @@ void ComposeBackground(LvlRec *rec)
     }
     if (!image)
     {
-        boxRGBA(rec->BgSurf, 0, 0, BG_SIZE - 1, BG_SIZE - 1, 64, 64, 64, 255);
+        boxRGBA(rec->BgSurf, 0, 0, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 64, 64, 64, 255);
         return;
     }
     // The tiles cover it all, those at the right and bottom edge cut by the
     // surface.
-    for (int x = 0; x < BG_SIZE; x += image->w)
+    for (int x = 0; x < BOARD_PIXELS; x += image->w)
     {
-        for (int y = 0; y < BG_SIZE; y += image->h)
+        for (int y = 0; y < BOARD_PIXELS; y += image->h)
         {
             DrawSpr(image, rec->BgSurf, x, y);
         }

@@ -5,8 +5,6 @@
 #include "platform/platform.h"
 #include "render/render.h"
 
-constexpr int CELL = 20;
-constexpr int BOARD_PIXELS = 400;
 constexpr int BAND = 15;    // depth of the shade bands along the top and left edge
 constexpr int DIGIT_W = 11; // one glyph of the digit strip
 constexpr int DIGIT_H = 15;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include "level/level.h"
+#include "platform/layout.h"
 
 /*==== sprites.cpp: the sprite table and the two blits ====*/
 
@@ -96,7 +97,7 @@ void DrawLevel(int level);
 // The contact sheet of all defined levels: half-size boards, ten to a row,
 // each under a label band with its number and name.
 constexpr int SHEET_COLUMNS = 10;
-constexpr int SHEET_BOARD = 200;                   // a half-size board is 200x200
+constexpr int SHEET_BOARD = BOARD_PIXELS / 2;      // a half-size board is 200x200
 constexpr int SHEET_LABEL = 12;                    // the label band above each board
 constexpr int SHEET_GAP = 8;                       // around the sheet and between tiles
 constexpr int SHEET_LABEL_CHARS = SHEET_BOARD / 8; // what fits of the label

@@ -75,21 +75,23 @@ static void DrawBgPanel(const BgList *list, int sel)
 {
     PanelList = list;
     PanelSel = sel;
-    SDL_Rect panel = {0, 0, 201, 201};
+    SDL_Rect panel = {0, 0, CHOOSER_SIZE + 1, CHOOSER_SIZE + 1};
     SDL_SetClipRect(screen, &panel);
-    boxRGBA(screen, 0, 0, 200, 200, 32, 32, 32, 255);
-    boxRGBA(screen, 0, 100, 200, 110, 64, 64, 64, 255);
+    boxRGBA(screen, 0, 0, CHOOSER_SIZE, CHOOSER_SIZE, 32, 32, 32, 255);
+    boxRGBA(screen, 0, TEXT_ROW * (PANEL_MIDDLE + 1), CHOOSER_SIZE, TEXT_ROW * (PANEL_MIDDLE + 2),
+            64, 64, 64, 255);
     stringRGBA(screen, 1, 1, "Select BgImage:", 255, 255, 255, 255);
     for (int k = 0; k < PANEL_LINES; k++)
     {
         int index = sel - PANEL_MIDDLE + k;
         if (index >= 0 && index < list->Count)
         {
-            stringRGBA(screen, 1, (Sint16)(10 + 10 * k), list->Names[index], 200, 200, 200, 255);
+            stringRGBA(screen, 1, (Sint16)(TEXT_ROW + TEXT_ROW * k), list->Names[index], 200, 200,
+                       200, 255);
         }
     }
     SDL_SetClipRect(screen, nullptr);
-    SDL_UpdateRect(screen, 0, 0, 200, 200);
+    SDL_UpdateRect(screen, 0, 0, CHOOSER_SIZE, CHOOSER_SIZE);
 }
 
 // The slot whose line a fresh left click is on, or -1: the lines lie one

@@ -52,8 +52,8 @@ void FillTxtMenus()
 void DrawTxtMenu(const TxtMenu items)
 {
     ShownBar = items;
-    boxRGBA(screen, 0, 400, 419, 409, 64, 64, 64, 255);
-    rectangleRGBA(screen, 0, 400, 419, 409, 32, 32, 32, 255);
+    boxRGBA(screen, 0, BAR_Y, BG_PALETTE_X - 1, PICTURE_H - 1, 64, 64, 64, 255);
+    rectangleRGBA(screen, 0, BAR_Y, BG_PALETTE_X - 1, PICTURE_H - 1, 32, 32, 32, 255);
     int count = 0;
     for (int i = 0; i < TXT_SLOTS; i++)
     {
@@ -64,10 +64,10 @@ void DrawTxtMenu(const TxtMenu items)
         }
         char text[TXT_SLOT_SIZE];
         CopyTextN(text, sizeof text, items[i], length);
-        stringRGBA(screen, (Sint16)(2 + 8 * count), 402, text, 250, 250, 250, 255);
+        stringRGBA(screen, (Sint16)(2 + 8 * count), BAR_Y + 2, text, 250, 250, 250, 255);
         count += (int)length;
     }
-    SDL_UpdateRect(screen, 0, 400, 400, 10);
+    SDL_UpdateRect(screen, 0, BAR_Y, BOARD_PIXELS, BAR_H);
 }
 
 // An item answers for every x from one past the previous item's right edge
@@ -77,7 +77,7 @@ void DrawTxtMenu(const TxtMenu items)
 // MBlock: while the button stays down the same item is returned again.
 int OperTxtMenu(const TxtMenu items)
 {
-    if (MBlock != 0 || MB == 0 || MY <= 400 || !PointerOnScreen())
+    if (MBlock != 0 || MB == 0 || MY <= BAR_Y || !PointerOnScreen())
     {
         return 0;
     }
@@ -110,18 +110,18 @@ void DrawMsg(const char *text)
     {
         CopyText(ShownStatus, sizeof ShownStatus, text);
     }
-    boxRGBA(screen, 350, 400, 439, 409, 16, 16, 16, 255);
-    rectangleRGBA(screen, 350, 400, 439, 409, 32, 32, 32, 255);
+    boxRGBA(screen, STATUS_X, BAR_Y, PICTURE_W - 1, PICTURE_H - 1, 16, 16, 16, 255);
+    rectangleRGBA(screen, STATUS_X, BAR_Y, PICTURE_W - 1, PICTURE_H - 1, 32, 32, 32, 255);
     size_t length = strlen(text);
     if (length > 0 && text[length - 1] == '!')
     {
-        stringRGBA(screen, 351, 401, text, 250, 50, 50, 255);
+        stringRGBA(screen, STATUS_X + 1, BAR_Y + 1, text, 250, 50, 50, 255);
     }
     else if (length > 0)
     {
-        stringRGBA(screen, 351, 401, text, 200, 200, 200, 255);
+        stringRGBA(screen, STATUS_X + 1, BAR_Y + 1, text, 200, 200, 200, 255);
     }
-    SDL_UpdateRect(screen, 350, 400, 90, 10);
+    SDL_UpdateRect(screen, STATUS_X, BAR_Y, PICTURE_W - STATUS_X, BAR_H);
 }
 
 // For a repaint: the strip as it was last drawn.

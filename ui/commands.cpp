@@ -12,10 +12,6 @@
 #include "render/render.h"
 #include "ui/ui.h"
 
-// Every entry is drawn at the same place, inside the prompt box.
-constexpr int ENTRY_X = 1;
-constexpr int ENTRY_Y = 195;
-
 constexpr int LEVEL_NAME_MAX = 50;
 constexpr int PASSWORD_MAX = 10;
 constexpr int DEADLINE_MAX = 3;
@@ -90,7 +86,7 @@ static void GoToLevel()
 }
 
 // The prompt box holds 50 characters of the built-in font.
-constexpr int PROMPT_CHARS = 400 / 8;
+constexpr int PROMPT_CHARS = BOARD_PIXELS / 8;
 
 // Asks a yes-or-no question in the prompt box and waits for a key that
 // carries a character. y or Y is yes (1); any other key, Escape or a quit

@@ -21,17 +21,14 @@ const char *EditStartMessage = "";
 // outside the window is over no cell, whatever its clamped place says.
 static int OverBoard(int x, int y)
 {
-    return PointerOnScreen() && x >= 0 && y >= 0 && x <= 399 && y <= 399;
+    return PointerOnScreen() && OnBoard(x, y);
 }
 
 // The selected entry of a palette; entry 0 when Sel is out of range.
 static const MenuItem *Selected(const MenuRec *menu)
 {
-    if (menu->Sel < 0 || menu->Sel >= MENU_ITEMS)
-    {
-        return &menu->Items[0];
-    }
-    return &menu->Items[menu->Sel];
+    const MenuItem *item = SelectedEntry(menu);
+    return item ? item : &menu->Items[0];
 }
 
 // A left click or a drag's new cell: the stamp with its anchor there, or
@@ -46,7 +43,7 @@ static void PaintBrush(LvlCell *cell)
     }
     if (StampHeld())
     {
-        PaintStamp(MX / 20, MY / 20);
+        PaintStamp(MX / CELL, MY / CELL);
         return;
     }
     PaintCell(cell, Selected(&M_Fg), Selected(&M_Bg));
@@ -60,7 +57,7 @@ static void EditCell(int savedX, int savedY)
     {
         return;
     }
-    LvlCell *cell = &Lvl[Level].Cells[MX / 20][MY / 20];
+    LvlCell *cell = &Lvl[Level].Cells[MX / CELL][MY / CELL];
     // One step of the level's history per pass, or per stroke while the left
     // button stays down; it counts (and marks the set unsaved) only when a
     // byte of the record really changed.
@@ -85,7 +82,7 @@ static void EditCell(int savedX, int savedY)
         {
             DrawMsg(BOTH_KEPT);
         }
-        FloodFill(MX / 20, MY / 20, Selected(&M_Fg), Selected(&M_Bg));
+        FloodFill(MX / CELL, MY / CELL, Selected(&M_Fg), Selected(&M_Bg));
         DrawGame();
     }
 
@@ -93,7 +90,7 @@ static void EditCell(int savedX, int savedY)
     {
         // Entering another cell with the button held makes the press fresh
         // again, so a drag paints each cell it is found in.
-        if (savedX / 20 != MX / 20 || savedY / 20 != MY / 20)
+        if (savedX / CELL != MX / CELL || savedY / CELL != MY / CELL)
         {
             MBlock = 0;
         }

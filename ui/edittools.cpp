@@ -18,12 +18,6 @@ static int RectX0, RectY0; // the cell where the drag began
 static int RectX1, RectY1; // the cell the pointer is over now
 static int PressSpent = 0; // the held press closed its rectangle early
 
-// A cell index kept on a board of count cells: past an edge, the edge cell.
-static int ClampCell(int cell, int count)
-{
-    return cell < 0 ? 0 : (cell >= count ? count - 1 : cell);
-}
-
 // The cells between two corners, in order.
 struct CellSpan
 {
@@ -72,18 +66,24 @@ void EndStroke()
     EndChange();
 }
 
-void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg)
+// Writes the codes of each layer whose palette is not kept into a cell.
+static void PaintCodes(LvlCell *cell, Uint8 fgSprite, char fgType, Uint8 bgSprite, char bgType)
 {
     if (!M_Fg.Kept)
     {
-        cell->FgSprite = fg->Sprite;
-        cell->FgType = fg->Type;
+        cell->FgSprite = fgSprite;
+        cell->FgType = fgType;
     }
     if (!M_Bg.Kept)
     {
-        cell->BgSprite = bg->Sprite;
-        cell->BgType = bg->Type;
+        cell->BgSprite = bgSprite;
+        cell->BgType = bgType;
     }
+}
+
+void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg)
+{
+    PaintCodes(cell, fg->Sprite, fg->Type, bg->Sprite, bg->Type);
 }
 
 void PaintStampCell(LvlCell *cell, const LvlCell *from)
@@ -92,16 +92,7 @@ void PaintStampCell(LvlCell *cell, const LvlCell *from)
     {
         return;
     }
-    if (!M_Fg.Kept)
-    {
-        cell->FgSprite = from->FgSprite;
-        cell->FgType = from->FgType;
-    }
-    if (!M_Bg.Kept)
-    {
-        cell->BgSprite = from->BgSprite;
-        cell->BgType = from->BgType;
-    }
+    PaintCodes(cell, from->FgSprite, from->FgType, from->BgSprite, from->BgType);
     cell->Effector = from->Effector;
     cell->MsgId = from->MsgId;
 }
@@ -132,9 +123,9 @@ void FillRect(int x0, int y0, int x1, int y1, const MenuItem *fg, const MenuItem
         return;
     }
     // A stamp repeats from the first corner, its top-left cell there.
-    int originX = ClampCell(x0, BOARD_W);
-    int originY = ClampCell(y0, BOARD_H);
-    CellSpan span = SpanOf(originX, originY, ClampCell(x1, BOARD_W), ClampCell(y1, BOARD_H));
+    int originX = ClampCell(x0);
+    int originY = ClampCell(y0);
+    CellSpan span = SpanOf(originX, originY, ClampCell(x1), ClampCell(y1));
     for (int x = span.Left; x <= span.Right; x++)
     {
         for (int y = span.Top; y <= span.Bottom; y++)
@@ -215,10 +206,10 @@ void FloodFill(int x, int y, const MenuItem *fg, const MenuItem *bg)
 void DrawCellOutline(int x0, int y0, int x1, int y1)
 {
     CellSpan span = SpanOf(x0, y0, x1, y1);
-    int left = 20 * span.Left;
-    int top = 20 * span.Top;
-    int right = 20 * span.Right + 19;
-    int bottom = 20 * span.Bottom + 19;
+    int left = CELL * span.Left;
+    int top = CELL * span.Top;
+    int right = CELL * span.Right + CELL - 1;
+    int bottom = CELL * span.Bottom + CELL - 1;
     rectangleRGBA(screen, left, top, right, bottom, 255, 255, 255, 255);
     rectangleRGBA(screen, left + 1, top + 1, right - 1, bottom - 1, 0, 0, 0, 255);
 }
@@ -228,7 +219,7 @@ void DrawCellOutline(int x0, int y0, int x1, int y1)
 static void DrawRectOutline()
 {
     DrawCellOutline(RectX0, RectY0, RectX1, RectY1);
-    SDL_UpdateRect(screen, 0, 0, 400, 400);
+    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
 int RectDragActive()
@@ -268,13 +259,13 @@ int OperRectFill(const MenuItem *fg, const MenuItem *bg)
     if (!RectActive)
     {
         int fresh = MB == 1 && MBlock == 0 && !StrokeOpen;
-        if (!fresh || !Ctrl || !PointerOnScreen() || MX > 399 || MY > 399 || !ValidLevel(Level))
+        if (!fresh || !Ctrl || !PointerOnScreen() || !OnBoard(MX, MY) || !ValidLevel(Level))
         {
             return 0;
         }
         RectActive = 1;
-        RectX0 = RectX1 = MX / 20;
-        RectY0 = RectY1 = MY / 20;
+        RectX0 = RectX1 = MX / CELL;
+        RectY0 = RectY1 = MY / CELL;
         MBlock = 1;
         DrawGame();
         DrawRectOutline();
@@ -283,8 +274,8 @@ int OperRectFill(const MenuItem *fg, const MenuItem *bg)
     if (MB == 1)
     {
         // Past the board's edge the rectangle stops at the edge.
-        int x = ClampCell(MX / 20, BOARD_W);
-        int y = ClampCell(MY / 20, BOARD_H);
+        int x = ClampCell(MX / CELL);
+        int y = ClampCell(MY / CELL);
         if (x != RectX1 || y != RectY1)
         {
             RectX1 = x;

@@ -16,9 +16,9 @@ constexpr int MESSAGE_MAX = 50;
 // where a later expose would show its tail.
 void DrawMessages()
 {
-    SDL_Rect list = {0, 0, 400, 101};
+    SDL_Rect list = {0, 0, BOARD_PIXELS, MESSAGE_LIST_H + 1};
     SDL_SetClipRect(screen, &list);
-    boxRGBA(screen, 0, 0, 399, 100, 100, 100, 100, 255);
+    boxRGBA(screen, 0, 0, BOARD_PIXELS - 1, MESSAGE_LIST_H, 100, 100, 100, 255);
     if (ValidLevel(Level))
     {
         for (int i = 0; i < MSG_COUNT; i++)
@@ -26,11 +26,11 @@ void DrawMessages()
             const char *msg = Lvl[Level].Msg[i];
             char line[MSG_SIZE + 8];
             FormatText(line, sizeof line, "%d:%.*s", i, (int)strnlen(msg, MSG_SIZE - 1), msg);
-            stringRGBA(screen, 0, (Sint16)(10 * i), line, 200, 200, 200, 255);
+            stringRGBA(screen, 0, (Sint16)(TEXT_ROW * i), line, 200, 200, 200, 255);
         }
     }
     SDL_SetClipRect(screen, nullptr);
-    SDL_UpdateRect(screen, 0, 0, 400, 100);
+    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, MESSAGE_LIST_H);
 }
 
 // Types message index of the current level anew. A cancelled entry has
@@ -39,7 +39,7 @@ static void EditMessage(int index)
 {
     InputScr("Enter message:");
     BeginChange(Level);
-    GetString(Lvl[Level].Msg[index], MESSAGE_MAX, 1, 195);
+    GetString(Lvl[Level].Msg[index], MESSAGE_MAX, ENTRY_X, ENTRY_Y);
     EndChange();
     DrawGame();
     // The field runs from x 1 to x 401, two columns into the foreground

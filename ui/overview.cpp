@@ -19,8 +19,8 @@ constexpr int SLOT = 40; // a slot's side in pixels
 constexpr int SLOT_COLUMNS = 10;
 constexpr int THUMB_CELL = 2;             // a board cell in a thumbnail
 constexpr int GRID = SLOT * SLOT_COLUMNS; // the grid covers the board, 400x400
-constexpr int BAR_Y = 400;
-constexpr int BAR_TEXT_RIGHT = 349; // the status line covers the bar from x 350
+static_assert(GRID == BOARD_PIXELS, "the grid covers the board");
+constexpr int BAR_TEXT_RIGHT = STATUS_X - 1; // the status line covers the rest of the bar
 constexpr int BAR_CHARS = (BAR_TEXT_RIGHT - 2) / 8;
 constexpr int BG_CACHE = 16; // background images whose colour is remembered
 
@@ -55,14 +55,15 @@ static int DragOver = -1; // slot the pointer is over while the button is held
 static int DragMoved = 0; // 1 once the pointer left the slot it was pressed on
 static int BarSlot = -2;  // what the bar shows: a slot, -1 the hint, -2 nothing yet
 
-// The slot under the pointer, or -1 outside the grid.
-static int SlotAt(int x, int y)
+// The slot under the pointer, or -1 outside the grid. Outside the window
+// the pointer's place is clamped to its edge, which is no slot either.
+static int SlotUnderPointer()
 {
-    if (x < 0 || y < 0 || x >= GRID || y >= GRID)
+    if (!PointerOnScreen() || MX >= GRID || MY >= GRID)
     {
         return -1;
     }
-    return (y / SLOT) * SLOT_COLUMNS + x / SLOT;
+    return (MY / SLOT) * SLOT_COLUMNS + MX / SLOT;
 }
 
 // The mean colour of an image's pixels, leaving out its transparent key.
@@ -402,7 +403,7 @@ static void ShowResult(int result)
     if (result == SET_DONE)
     {
         DrawOverview();
-        DrawSlotInfo(SlotAt(MX, MY));
+        DrawSlotInfo(SlotUnderPointer());
     }
 }
 
@@ -465,7 +466,7 @@ static int OperOverviewKeys()
         UndoOrRedoSet(LastKey == SDLK_z);
         return 0;
     }
-    int slot = SlotAt(MX, MY);
+    int slot = SlotUnderPointer();
     if (slot < 0 || Ctrl || DragFrom >= 0)
     {
         return 0;
@@ -491,7 +492,7 @@ static int OperOverviewKeys()
 // must close (a level was chosen).
 static int OperOverviewPointer()
 {
-    int slot = SlotAt(MX, MY);
+    int slot = SlotUnderPointer();
     if (DragFrom < 0)
     {
         if (MB == 1 && MBlock == 0 && slot >= 0)
@@ -544,7 +545,7 @@ static void RedrawOverview()
     }
     else
     {
-        DrawSlotInfo(SlotAt(MX, MY));
+        DrawSlotInfo(SlotUnderPointer());
     }
 }
 
@@ -559,7 +560,7 @@ void RunOverview()
     DragMoved = 0;
     BarSlot = -2;
     DrawOverview();
-    DrawSlotInfo(SlotAt(MX, MY));
+    DrawSlotInfo(SlotUnderPointer());
     for (;;)
     {
         UC = 0;
@@ -570,7 +571,7 @@ void RunOverview()
         {
             break;
         }
-        int slot = SlotAt(MX, MY);
+        int slot = SlotUnderPointer();
         if (DragFrom < 0 && slot != BarSlot)
         {
             DrawSlotInfo(slot);

@@ -54,8 +54,10 @@ static void FillMenu(MenuRec *menu, int x, const char *title, const PaletteEntry
 // Fills both palettes; each starts scrolled to the top with "None" selected.
 void FillMenus()
 {
-    FillMenu(&M_Fg, 400, "Fg", FG_ENTRIES, (int)(sizeof FG_ENTRIES / sizeof FG_ENTRIES[0]));
-    FillMenu(&M_Bg, 420, "Bg", BG_ENTRIES, (int)(sizeof BG_ENTRIES / sizeof BG_ENTRIES[0]));
+    FillMenu(&M_Fg, FG_PALETTE_X, "Fg", FG_ENTRIES,
+             (int)(sizeof FG_ENTRIES / sizeof FG_ENTRIES[0]));
+    FillMenu(&M_Bg, BG_PALETTE_X, "Bg", BG_ENTRIES,
+             (int)(sizeof BG_ENTRIES / sizeof BG_ENTRIES[0]));
 }
 
 // The colour of a kept palette: its frame and its title.
@@ -65,7 +67,7 @@ constexpr Uint8 KEPT_R = 255, KEPT_G = 170, KEPT_B = 0;
 // itself from the half-transparent white one at a glance.
 static void DrawKeptFrame(int x, int y)
 {
-    rectangleRGBA(screen, x, y, x + 19, y + 19, KEPT_R, KEPT_G, KEPT_B, 255);
+    rectangleRGBA(screen, x, y, x + CELL - 1, y + CELL - 1, KEPT_R, KEPT_G, KEPT_B, 255);
     rectangleRGBA(screen, x + 1, y + 1, x + 18, y + 18, KEPT_R, KEPT_G, KEPT_B, 255);
 }
 
@@ -74,10 +76,10 @@ static void DrawKeptFrame(int x, int y)
 void DrawMenu(const MenuRec *menu)
 {
     const int x = menu->X;
-    boxRGBA(screen, x, 0, x + 19, 399, 64, 64, 64, 255);
-    boxRGBA(screen, x + 19, 0, x + 19, 399, 32, 32, 32, 255);
+    boxRGBA(screen, x, 0, x + PALETTE_W - 1, BOARD_PIXELS - 1, 64, 64, 64, 255);
+    boxRGBA(screen, x + PALETTE_W - 1, 0, x + PALETTE_W - 1, BOARD_PIXELS - 1, 32, 32, 32, 255);
 
-    rectangleRGBA(screen, x, 0, x + 19, 19, 32, 32, 32, 255);
+    rectangleRGBA(screen, x, 0, x + CELL - 1, CELL - 1, 32, 32, 32, 255);
     lineRGBA(screen, x + 5, 5, x + 10, 0, 200, 200, 200, 255);
     lineRGBA(screen, x + 10, 0, x + 15, 5, 200, 200, 200, 255);
     char title[sizeof menu->Title];
@@ -93,9 +95,9 @@ void DrawMenu(const MenuRec *menu)
         stringRGBA(screen, x + 1, 10, title, 200, 200, 200, 255);
     }
 
-    rectangleRGBA(screen, x, 380, x + 19, 399, 32, 32, 32, 255);
-    lineRGBA(screen, x + 5, 395, x + 10, 399, 200, 200, 200, 255);
-    lineRGBA(screen, x + 10, 399, x + 15, 395, 200, 200, 200, 255);
+    rectangleRGBA(screen, x, BOARD_PIXELS - CELL, x + CELL - 1, BOARD_PIXELS - 1, 32, 32, 32, 255);
+    lineRGBA(screen, x + 5, BOARD_PIXELS - 5, x + 10, BOARD_PIXELS - 1, 200, 200, 200, 255);
+    lineRGBA(screen, x + 10, BOARD_PIXELS - 1, x + 15, BOARD_PIXELS - 5, 200, 200, 200, 255);
 
     int count = menu->Count < MENU_ITEMS ? menu->Count : MENU_ITEMS;
     for (int i = 0; i < MENU_SLOTS && menu->Top + i < count; i++)
@@ -104,23 +106,25 @@ void DrawMenu(const MenuRec *menu)
         {
             continue;
         }
-        DrawSpr(Spr[menu->Items[menu->Top + i].Sprite].Img, screen, x, 20 + 20 * i);
+        DrawSpr(Spr[menu->Items[menu->Top + i].Sprite].Img, screen, x, CELL + CELL * i);
     }
 
     if (menu->Top <= menu->Sel && menu->Sel < menu->Top + MENU_SLOTS)
     {
         int k = menu->Sel - menu->Top;
-        rectangleRGBA(screen, x + 1, 21 + 20 * k, x + 18, 38 + 20 * k, 0, 0, 0, 128);
+        rectangleRGBA(screen, x + 1, CELL + 1 + CELL * k, x + CELL - 2, 2 * CELL - 2 + CELL * k, 0,
+                      0, 0, 128);
         if (menu->Kept)
         {
-            DrawKeptFrame(x, 20 + 20 * k);
+            DrawKeptFrame(x, CELL + CELL * k);
         }
         else
         {
-            rectangleRGBA(screen, x, 20 + 20 * k, x + 19, 39 + 20 * k, 255, 255, 255, 128);
+            rectangleRGBA(screen, x, CELL + CELL * k, x + CELL - 1, 2 * CELL - 1 + CELL * k, 255,
+                          255, 255, 128);
         }
     }
-    SDL_UpdateRect(screen, x, 0, 20, 400);
+    SDL_UpdateRect(screen, x, 0, PALETTE_W, BOARD_PIXELS);
 }
 
 // A fresh click is a held button (either one) whose press nothing has taken
@@ -163,17 +167,17 @@ static void ChooseEntry(MenuRec *menu, int index)
 // whatever looks at it next.
 void OperMenu(MenuRec *menu)
 {
-    if (!PointerOnScreen() || MX < menu->X || MX >= menu->X + 20)
+    if (!PointerOnScreen() || MX < menu->X || MX >= menu->X + PALETTE_W)
     {
         return;
     }
-    int row = MY / 20; // 0 top button, 1..18 slots, 19 bottom button, 20 the status strip
+    int row = MY / CELL; // 0 top button, 1..18 slots, 19 bottom button, 20 the bar
     if (FreshClick() && row == 0 && menu->Top != 0)
     {
         menu->Top--;
         TakeClick(menu);
     }
-    if (FreshClick() && row == 19 && menu->Top < menu->Count - 1)
+    if (FreshClick() && row == MENU_SLOTS + 1 && menu->Top < menu->Count - 1)
     {
         menu->Top++;
         TakeClick(menu);
@@ -203,12 +207,18 @@ void OperMenu(MenuRec *menu)
     }
 }
 
-// The sprite code of the selected entry; 0 when Sel names no entry.
-unsigned GetMenu(const MenuRec *menu)
+const MenuItem *SelectedEntry(const MenuRec *menu)
 {
     if (menu->Sel < 0 || menu->Sel >= MENU_ITEMS)
     {
-        return 0;
+        return nullptr;
     }
-    return menu->Items[menu->Sel].Sprite;
+    return &menu->Items[menu->Sel];
+}
+
+// The sprite code of the selected entry; 0 when Sel names no entry.
+unsigned GetMenu(const MenuRec *menu)
+{
+    const MenuItem *item = SelectedEntry(menu);
+    return item ? item->Sprite : 0;
 }

@@ -31,31 +31,24 @@ static LvlRec CutBefore; // that level as it was right after the capture
 /*==== State of the preview: reset by ResetStamps ====*/
 
 constexpr Uint8 PREVIEW_ALPHA = 160;
-constexpr int CELL_PX = 20;
 
-static SDL_Surface *Picture = nullptr; // the pattern drawn once, W*20 x H*20
+static SDL_Surface *Picture = nullptr; // the pattern drawn once, W*CELL x H*CELL
 static int PictureStale = 1;           // the stamp changed since Picture was drawn
 static int PictureKept = 0;            // the kept layers Picture leaves out: 1 Fg, 2 Bg
 static int Paused = 0;                 // a command is running
 static int ShownX = -1, ShownY = -1;   // the cell the preview was last drawn at; -1 none
 
-// A cell index held to the board (its width and height are the same).
-static int ClampCell(int cell)
-{
-    return cell < 0 ? 0 : (cell >= BOARD_W ? BOARD_W - 1 : cell);
-}
-
 // The cell of a pointer position, held to the board.
 static int CellOfPixel(int pixel)
 {
-    return ClampCell(pixel / CELL_PX);
+    return ClampCell(pixel / CELL);
 }
 
 // The pointer is over the board, inside the window: outside it the motions
 // arrive clamped to the window's edge.
 static int OverBoard()
 {
-    return PointerOnScreen() && MX < BOARD_W * CELL_PX && MY < BOARD_H * CELL_PX;
+    return PointerOnScreen() && MX < BOARD_PIXELS && MY < BOARD_PIXELS;
 }
 
 /*==== The stamp record ====*/
@@ -251,7 +244,7 @@ static void DrawCaptureOutline()
 {
     DrawGame();
     DrawCellOutline(CapX0, CapY0, CapX1, CapY1);
-    SDL_UpdateRect(screen, 0, 0, BOARD_W * CELL_PX, BOARD_H * CELL_PX);
+    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
 int OperCapture()
@@ -264,8 +257,8 @@ int OperCapture()
         }
         CaptureActive = 1;
         CapLevel = Level;
-        CapX0 = CapX1 = MX / CELL_PX;
-        CapY0 = CapY1 = MY / CELL_PX;
+        CapX0 = CapX1 = MX / CELL;
+        CapY0 = CapY1 = MY / CELL;
         MBlock = 1;
         return 1;
     }
@@ -413,8 +406,8 @@ static void PreviewCell(int *x, int *y)
     *x = *y = -1;
     if (StampHeld() && !Paused && !CaptureActive && !RectDragActive() && OverBoard())
     {
-        *x = MX / CELL_PX;
-        *y = MY / CELL_PX;
+        *x = MX / CELL;
+        *y = MY / CELL;
     }
 }
 
@@ -442,8 +435,8 @@ static int DrawPicture()
         Picture = nullptr;
     }
     const SDL_PixelFormat *fmt = screen->format;
-    Picture = SDL_CreateRGBSurface(SDL_SWSURFACE, Stamp.W * CELL_PX, Stamp.H * CELL_PX,
-                                   fmt->BitsPerPixel, fmt->Rmask, fmt->Gmask, fmt->Bmask, 0);
+    Picture = SDL_CreateRGBSurface(SDL_SWSURFACE, Stamp.W * CELL, Stamp.H * CELL, fmt->BitsPerPixel,
+                                   fmt->Rmask, fmt->Gmask, fmt->Bmask, 0);
     if (!Picture)
     {
         return 0;
@@ -462,7 +455,7 @@ static int DrawPicture()
     {
         for (int y = 0; y < Stamp.H; y++)
         {
-            DrawSpr(Spr[Stamp.Cells[x][y].BgSprite].Img, Picture, CELL_PX * x, CELL_PX * y);
+            DrawSpr(Spr[Stamp.Cells[x][y].BgSprite].Img, Picture, CELL * x, CELL * y);
         }
     }
     for (int x = 0; x < Stamp.W; x++)
@@ -472,15 +465,15 @@ static int DrawPicture()
             const LvlCell &c = Stamp.Cells[x][y];
             if (!(kept & 1))
             {
-                DrawSpr(Spr[c.FgSprite].Img, Picture, CELL_PX * x, CELL_PX * y);
+                DrawSpr(Spr[c.FgSprite].Img, Picture, CELL * x, CELL * y);
             }
             if (c.MsgId >= 0)
             {
                 char label[8];
                 FormatText(label, sizeof label, "T%c", (char)(c.MsgId + 48));
                 // Blended over the key colour a label would fringe in pink.
-                stringRGBA(Picture, (Sint16)(CELL_PX * x + 2), (Sint16)(CELL_PX * y + 6), label,
-                           224, 224, 224, (kept & 2) ? 255 : 150);
+                stringRGBA(Picture, (Sint16)(CELL * x + 2), (Sint16)(CELL * y + 6), label, 224, 224,
+                           224, (kept & 2) ? 255 : 150);
             }
         }
     }
@@ -510,9 +503,9 @@ void DrawStampPreview()
     int top = y - Stamp.AnchorY;
     SDL_Rect clip;
     SDL_GetClipRect(screen, &clip);
-    SDL_Rect board = {0, 0, (Uint16)(BOARD_W * CELL_PX), (Uint16)(BOARD_H * CELL_PX)};
+    SDL_Rect board = {0, 0, (Uint16)(BOARD_W * CELL), (Uint16)(BOARD_H * CELL)};
     SDL_SetClipRect(screen, &board);
-    SDL_Rect to = {(Sint16)(CELL_PX * left), (Sint16)(CELL_PX * top), 0, 0};
+    SDL_Rect to = {(Sint16)(CELL * left), (Sint16)(CELL * top), 0, 0};
     SDL_BlitSurface(Picture, nullptr, screen, &to);
     DrawCellOutline(left, top, left + Stamp.W - 1, top + Stamp.H - 1);
     SDL_SetClipRect(screen, &clip);

@@ -43,12 +43,12 @@ void InputScr(const char *prompt)
     {
         CopyText(ShownPrompt, sizeof ShownPrompt, prompt ? prompt : "");
     }
-    boxRGBA(screen, 0, 150, 399, 250, 55, 55, 55, 255);
+    boxRGBA(screen, 0, PROMPT_TOP, BOARD_PIXELS - 1, PROMPT_BOTTOM, 55, 55, 55, 255);
     if (prompt)
     {
-        stringRGBA(screen, 1, 151, prompt, 255, 255, 255, 255);
+        stringRGBA(screen, 1, PROMPT_TOP + 1, prompt, 255, 255, 255, 255);
     }
-    SDL_UpdateRect(screen, 0, 150, 400, 100);
+    SDL_UpdateRect(screen, 0, PROMPT_TOP, BOARD_PIXELS, PROMPT_BOTTOM - PROMPT_TOP);
 }
 
 // Keeps the cursor in view. A selected text shows its last characters when
@@ -83,8 +83,8 @@ static void ScrollField(EntryView *v, int length, int width)
 // the rest, so the bar after the last character of a full field shows.
 static void DrawField(const char *text, const EntryView *v, int width, int x, int y)
 {
-    boxRGBA(screen, (Sint16)x, (Sint16)y, (Sint16)(x + 8 * width), (Sint16)(y + 10), 100, 55, 55,
-            255);
+    boxRGBA(screen, (Sint16)x, (Sint16)y, (Sint16)(x + 8 * width), (Sint16)(y + TEXT_ROW), 100, 55,
+            55, 255);
     char shown[FIELD_CHARS + 1];
     CopyTextN(shown, sizeof shown, text + v->First, (size_t)width);
     int count = (int)strlen(shown);
@@ -100,7 +100,7 @@ static void DrawField(const char *text, const EntryView *v, int width, int x, in
         int bar = x + 8 * (v->Cursor - v->First);
         vlineRGBA(screen, (Sint16)bar, (Sint16)(y + 1), (Sint16)(y + 8), 255, 255, 255, 255);
     }
-    SDL_UpdateRect(screen, x, y, 8 * width + 1, 10);
+    SDL_UpdateRect(screen, x, y, 8 * width + 1, TEXT_ROW);
 }
 
 // A character goes into a text only when it is printable ASCII: the level

@@ -55,8 +55,8 @@ struct MenuRec
     int Kept; // 1: painting leaves this palette's layer of every cell alone
 };
 
-extern MenuRec M_Fg;       // foreground palette, x 400..419
-extern MenuRec M_Bg;       // background palette, x 420..439
+extern MenuRec M_Fg;       // foreground palette, x FG_PALETTE_X, 400..419
+extern MenuRec M_Bg;       // background palette, x BG_PALETTE_X, 420..439
 extern Uint32 MenuChoices; // counts clicks that chose another entry than the selected one
 
 // Fills both palettes with their fixed entries; "None" selected in each.
@@ -70,6 +70,9 @@ void OperMenu(MenuRec *menu);
 
 // Sprite code of the selected entry.
 unsigned GetMenu(const MenuRec *menu);
+
+// The selected entry of a palette; null when Sel names no entry.
+const MenuItem *SelectedEntry(const MenuRec *menu);
 
 /*==== repaint.cpp: the whole picture drawn again ====*/
 

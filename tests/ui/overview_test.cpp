@@ -254,6 +254,25 @@ TEST_F(Overview, EachLevelTakesItsOwnUndoAlongAndBoardUndoStaysWithTheLevel)
     EXPECT_EQ(Unsaved, 1) << "the order still differs";
 }
 
+TEST_F(Overview, KeysActOnlyWhileThePointerIsInTheWindow)
+{
+    // Leaving at the left edge, the pointer's place is clamped to x 0: no
+    // slot is under it, so d there duplicates nothing.
+    MakeSet("ABC");
+    Gestures("tab");
+    ScriptMove(0, 20);
+    ScriptFocus(0);
+    ScriptNext();
+    ScriptTap(SDLK_d, 'd');
+    ScriptNext();
+    ScriptFocus(1);
+    MoveToSlot(1);
+    ScriptTap(SDLK_d, 'd');
+    ScriptNext();
+    Run();
+    EXPECT_EQ(Order(), "ABBC");
+}
+
 static void SeeBar()
 {
     // The bar's text, read back as the pixels of one character's width.
