@@ -1,8 +1,7 @@
 // The enlarged window: a whole scripted session (board, palettes, bar,
 // status line, text entry, background chooser, message editor, overview,
-// help) shows at
-// scales 2 and 3 exactly the scale-1 picture enlarged, and the pointer
-// lands in the same widget wherever it is in the enlarged pixel.
+// help) shows at scales 2 and 3 exactly the scale-1 picture enlarged, and
+// the pointer lands in the same widget wherever it is in the enlarged pixel.
 #include <gtest/gtest.h>
 
 #include <vector>
