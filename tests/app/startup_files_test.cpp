@@ -219,7 +219,9 @@ TEST_F(StartupFiles, AFileSizeLimitFailsTheSaveAndKillsNothing)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.seen, "F");
     EXPECT_TRUE(ReadFile(file) == kept) << "the level file changed";
-    EXPECT_EQ(ReadFile(Path("stderr.txt")), "");
+    // The status line says "Can't save!"; standard error says why.
+    EXPECT_EQ(ReadFile(Path("stderr.txt")),
+              file + ": cannot save: writing the new file: File too large\n");
     // No unfinished new file beside it.
     DIR *d = opendir(dir.c_str());
     std::vector<std::string> names;
