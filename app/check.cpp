@@ -9,8 +9,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <SDL_image.h>
-
 #include "app/app.h"
 #include "render/render.h"
 

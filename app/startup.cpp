@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <unistd.h>
 
-#include <SDL_image.h>
-
 #include "app/app.h"
 #include "render/render.h"
 #include "ui/ui.h"

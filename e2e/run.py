@@ -46,7 +46,9 @@ def parse_args():
                    help="the shim that injects read errors (LD_PRELOAD)")
     p.add_argument("--keep-shots", action="store_true",
                    help="keep the screenshots of passing cases too")
-    p.add_argument("-k", dest="only", action="append", default=[],
+    # Through ctest the words come from OSTREL_E2E_ONLY (blank-separated).
+    p.add_argument("-k", dest="only", action="append",
+                   default=os.environ.get("OSTREL_E2E_ONLY", "").split(),
                    help="run only the cases whose name holds this word")
     return p.parse_args()
 

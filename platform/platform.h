@@ -96,6 +96,15 @@ void WindowToPicture(int wx, int wy, int *x, int *y);
 // 1 when (x, y) is a pixel of the picture.
 int OnPicture(int x, int y);
 
+/*==== image.cpp: loading images ====*/
+
+// Loads an image from the stream in any format the image library reads, BMP
+// without it; ext (the file name's extension) names formats that have no
+// mark of their own. Takes over the stream and closes it. Returns the new
+// surface, or null when it does not load (not BMP while the image library
+// is not installed, too).
+SDL_Surface *LoadImageRW(SDL_RWops *rw, const char *ext);
+
 /*==== input.cpp: the event filter and the input state; wait.cpp: the wait ====*/
 
 extern Uint8 Quit; // 0 none, 1 Escape held (cancel), 2 end the program

@@ -31,19 +31,14 @@ void SetCaption()
     SDL_WM_SetCaption(caption, caption);
 }
 
-// Makes the record's 400x400 background surface in the display format.
-// Leaves BgSurf null when either step fails.
+// Makes the record's 400x400 background surface in the display format,
+// which is the screen's own: made in that format at once, it needs no
+// converted copy. Leaves BgSurf null when it cannot be made.
 static void MakeBackgroundSurface(LvlRec *rec)
 {
     const SDL_PixelFormat *fmt = screen->format;
-    SDL_Surface *made = SDL_CreateRGBSurface(SDL_HWSURFACE, BOARD_PIXELS, BOARD_PIXELS, BPP,
-                                             fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
-    if (!made)
-    {
-        return;
-    }
-    rec->BgSurf = SDL_DisplayFormat(made);
-    SDL_FreeSurface(made);
+    rec->BgSurf = SDL_CreateRGBSurface(SDL_SWSURFACE, BOARD_PIXELS, BOARD_PIXELS, fmt->BitsPerPixel,
+                                       fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
 }
 
 // Big-endian and little-endian numbers of a header.
@@ -192,17 +187,17 @@ static void TakeBackgroundSurface(LvlRec *rec)
 
 // Tiles the record's background image over its surface, or fills it dark
 // grey when the image does not load; also used by the background chooser
-// and by undo and redo. The surface is cleared to black first, every time:
-// tiles that are partly see-through would otherwise build up over the
-// picture composed before (the same level, the chooser's last preview, the
-// level that had the surface), so one image would not always look the same.
+// and by undo and redo. The surface is cleared to black before the tiles go
+// on, every time: tiles that are partly see-through would otherwise build up
+// over the picture composed before (the same level, the chooser's last
+// preview, the level that had the surface), so one image would not always
+// look the same.
 void ComposeBackground(LvlRec *rec)
 {
     if (!rec || !rec->BgSurf)
     {
         return;
     }
-    SDL_FillRect(rec->BgSurf, nullptr, SDL_MapRGB(rec->BgSurf->format, 0, 0, 0));
     SDL_Surface *image = LoadBackgroundImage(rec->Background);
     // An empty image would never move the tiling on.
     if (image && (image->w <= 0 || image->h <= 0))
@@ -212,9 +207,11 @@ void ComposeBackground(LvlRec *rec)
     }
     if (!image)
     {
+        // Opaque: it covers whatever the surface held.
         boxRGBA(rec->BgSurf, 0, 0, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 64, 64, 64, 255);
         return;
     }
+    SDL_FillRect(rec->BgSurf, nullptr, SDL_MapRGB(rec->BgSurf->format, 0, 0, 0));
     // The tiles are laid from the top-left corner on, those at the right and
     // bottom edge cut by the surface; where a tile is see-through, the black
     // it was cleared to shows.

@@ -2,8 +2,6 @@
 // status images, and the two blits everything on the board is drawn with.
 #include <unistd.h>
 
-#include <SDL_image.h>
-
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -52,8 +50,8 @@ static const SpriteFile SPRITE_FILES[] = {
     {"./img/bem1.bmp", 'B', 0, "./img/shade-bem1.bmp"},
 };
 
-// The loader is told the name's extension, as IMG_Load tells it: some
-// formats (TGA) have no mark of their own to be known by.
+// The loader is told the name's extension, as IMG_Load tells the image
+// library: some formats (TGA) have no mark of their own to be known by.
 SDL_Surface *LoadImageStream(FILE *f, const char *path)
 {
     SDL_RWops *rw = SDL_RWFromFP(f, 1);
@@ -65,7 +63,7 @@ SDL_Surface *LoadImageStream(FILE *f, const char *path)
     const char *dot = strrchr(path, '.');
     const char *slash = strrchr(path, '/');
     const char *ext = dot && (!slash || dot > slash) ? dot + 1 : "";
-    return IMG_LoadTyped_RW(rw, 1, (char *)ext);
+    return LoadImageRW(rw, ext);
 }
 
 // Only a plain file is handed to the loader: a named pipe would stall the

@@ -5,13 +5,16 @@
 # goes to build-bench/bench-log.txt.
 #
 # IDLE_SECONDS shortens the idle processor measurements (20 s each).
+# BENCH_MIN_TIME (seconds) sets the least time of each Google Benchmark
+# figure, for a quick look: the figures then vary more from run to run.
 # Exits 1 when any budget is missed.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build="$top/build-bench"
 bash "$top/tools/setup.sh"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DOSTREL_BENCH=ON -DOSTREL_TESTS=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target ostrel ostrel_bench >/dev/null
+cmake --build "$build" -j"${OSTREL_JOBS:-$(nproc)}" --target ostrel ostrel_bench bare_window first_look \
+    peer_raster >/dev/null
 
 rows="$build/bench-rows.tsv"
 log="$build/bench-log.txt"
@@ -29,14 +32,18 @@ step() {
 # and down, and the peak resident size must not carry other figures' peaks.
 step "board view, overview, reader and writer"
 "$bench" --benchmark_filter='^BM_(DrawGame|Overview|LoadLevels|Save|WriteLevels)' \
-    --benchmark_min_time=1 --ostrel_rows="$rows" >>"$log" 2>&1
+    --benchmark_min_time=${BENCH_MIN_TIME:-1} --ostrel_rows="$rows" >>"$log" 2>&1
 step "board view and input latency in a real X window"
 (unset SDL_VIDEODRIVER; OSTREL_BENCH_WINDOW=1 bash "$top/bench/with_xvfb.sh" "$bench" \
-    --benchmark_filter='^BM_(DrawGame|Overview|WindowLatency)' --benchmark_min_time=1 \
+    --benchmark_filter='^BM_(DrawGame|Overview|WindowLatency)' --benchmark_min_time=${BENCH_MIN_TIME:-1} \
     --ostrel_rows="$rows") >>"$log" 2>&1 ||
     printf 'Real X window figures\tcould not be measured (see bench-log.txt)\t-\t-\t-\tMISS\n' >>"$rows"
 step "start-up"
-"$bench" --benchmark_filter='^BM_Startup' --benchmark_min_time=2 --ostrel_rows="$rows" >>"$log" 2>&1
+"$bench" --benchmark_filter='^BM_Startup' --benchmark_min_time=${BENCH_MIN_TIME:-2} --ostrel_rows="$rows" >>"$log" 2>&1
+step "start-up to the first complete screen, whole process, real X window"
+(unset SDL_VIDEODRIVER; bash "$top/bench/with_xvfb.sh" bash "$top/bench/firstscreen_bench.sh" "$build" \
+    "$rows") >>"$log" 2>&1 ||
+    printf 'Start-up, whole process\tcould not be measured (see bench-log.txt)\t-\t-\t<= 1.2x\tMISS\n' >>"$rows"
 step "input latency"
 "$bench" --benchmark_filter='^BM_Latency' --ostrel_rows="$rows" >>"$log" 2>&1
 step "memory"

@@ -11,7 +11,7 @@ build=$top/build
 logs=$build/memcheck
 bash "$top/tools/setup.sh"
 cmake -S "$top" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+cmake --build "$build" -j"${OSTREL_JOBS:-$(nproc)}"
 rm -rf "$logs"
 mkdir -p "$logs"
 

@@ -4,6 +4,6 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/tools/setup.sh"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$top/build" -j"$(nproc)" --target ostrel
+cmake --build "$top/build" -j"${OSTREL_JOBS:-$(nproc)}" --target ostrel
 cd "$top/data"
 exec "$top/build/ostrel" "$@"

@@ -125,12 +125,14 @@ static void RemapStamp(int w, int h, void (*map)(int x, int y, int *nx, int *ny)
     PictureStale = 1;
 }
 
+// Left to right: the first column becomes the last.
 static void MirrorAcross(int x, int y, int *nx, int *ny)
 {
     *nx = Stamp.W - 1 - x;
     *ny = y;
 }
 
+// Top to bottom: the first row becomes the last.
 static void MirrorDown(int x, int y, int *nx, int *ny)
 {
     *nx = x;
@@ -229,17 +231,20 @@ static void PickCell(int x, int y)
     DrawGame();
 }
 
+// Offers the cut of what was just captured, until its level changes.
 static void ArmCut()
 {
     CutArmed = 1;
     CutLevel = Level;
-    CutX0 = CapX0 < CapX1 ? CapX0 : CapX1;
-    CutX1 = CapX0 < CapX1 ? CapX1 : CapX0;
-    CutY0 = CapY0 < CapY1 ? CapY0 : CapY1;
-    CutY1 = CapY0 < CapY1 ? CapY1 : CapY0;
+    // The stamp as captured: its anchor is the pressed cell.
+    CutX0 = CapX0 - Stamp.AnchorX;
+    CutY0 = CapY0 - Stamp.AnchorY;
+    CutX1 = CutX0 + Stamp.W - 1;
+    CutY1 = CutY0 + Stamp.H - 1;
     memcpy(&CutBefore, &Lvl[Level], sizeof CutBefore);
 }
 
+// The board with the rectangle being captured outlined over it.
 static void DrawCaptureOutline()
 {
     DrawGame();
