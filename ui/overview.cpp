@@ -334,14 +334,14 @@ static void DrawBarText(const char *text, Uint8 r, Uint8 g, Uint8 b)
 {
     // The bar's own box and outline, up to the status line, which covers
     // the bar's right end and its outline there.
-    boxRGBA(screen, 0, BAR_Y, BAR_TEXT_RIGHT, BAR_Y + 9, 64, 64, 64, 255);
+    boxRGBA(screen, 0, BAR_Y, BAR_TEXT_RIGHT, BAR_Y + BAR_H - 1, 64, 64, 64, 255);
     hlineRGBA(screen, 0, BAR_TEXT_RIGHT, BAR_Y, 32, 32, 32, 255);
-    hlineRGBA(screen, 0, BAR_TEXT_RIGHT, BAR_Y + 9, 32, 32, 32, 255);
-    vlineRGBA(screen, 0, BAR_Y, BAR_Y + 9, 32, 32, 32, 255);
+    hlineRGBA(screen, 0, BAR_TEXT_RIGHT, BAR_Y + BAR_H - 1, 32, 32, 32, 255);
+    vlineRGBA(screen, 0, BAR_Y, BAR_Y + BAR_H - 1, 32, 32, 32, 255);
     char shown[BAR_CHARS + 1];
     CopyText(shown, sizeof shown, text);
     stringRGBA(screen, 2, BAR_Y + 2, shown, r, g, b, 255);
-    SDL_UpdateRect(screen, 0, BAR_Y, BAR_TEXT_RIGHT + 1, 10);
+    SDL_UpdateRect(screen, 0, BAR_Y, BAR_TEXT_RIGHT + 1, BAR_H);
 }
 
 // The bar for a slot: "42: Ice rink [ICE01]", the password in brackets only
