@@ -177,6 +177,7 @@ int InsertLevel(int index)
     ActivationReset(rec, index);
     rec->BgSurf = surface;
     rec->Defined = DEFINED;
+    RecordLevel(index);
     UpdateUnsaved();
     return SET_DONE;
 }
@@ -198,6 +199,7 @@ int DuplicateLevel(int index)
     Lvl[index + 1] = Lvl[index];
     Lvl[index + 1].BgSurf = surface;
     Lvl[index + 1].Defined = DEFINED;
+    RecordLevel(index + 1);
     UpdateUnsaved();
     return SET_DONE;
 }

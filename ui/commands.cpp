@@ -85,8 +85,9 @@ static void GoToLevel()
     DrawGame();
 }
 
-// The prompt box holds 50 characters of the built-in font.
-constexpr int PROMPT_CHARS = BOARD_PIXELS / 8;
+// The prompt box (x 0 to 399) holds 49 characters of the built-in font
+// drawn from x 1; a 50th would reach past its edge.
+constexpr int PROMPT_CHARS = (BOARD_PIXELS - 1) / 8;
 
 // Asks a yes-or-no question in the prompt box and waits for a key that
 // carries a character. y or Y is yes (1); any other key, Escape or a quit
@@ -169,6 +170,10 @@ static void SaveLevelFile()
     }
     else
     {
+        // The status line has room for the verdict; the reason goes to
+        // standard error.
+        fprintf(stderr, "%s: cannot save: %s: %s\n", LFile, SaveError.Step,
+                strerror(SaveError.Errno));
         DrawMsg("Can't save!");
     }
     DrawGame();

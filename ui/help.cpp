@@ -41,7 +41,7 @@ const KeyHelp KEY_TABLE[] = {
     {KEYS_COMMANDS, "Up, Down", "next, previous level"},
     {KEYS_COMMANDS, "F1, h", "this help (h over the board)"},
     {KEYS_COMMANDS, "q, left Ctrl+c", "quit (also left Alt+F4)"},
-    {KEYS_COMMANDS, "y", "at the quit question: quit"},
+    {KEYS_COMMANDS, "y", "at the quit question: quit; at a question before saving: save"},
     {KEYS_OVERVIEW, "Tab", "all 100 levels; Tab, Escape close"},
     {KEYS_OVERVIEW, "left click", "go to the level in that slot"},
     {KEYS_OVERVIEW, "left drag", "move the level to another slot"},

@@ -244,14 +244,6 @@ static void ArmCut()
     memcpy(&CutBefore, &Lvl[Level], sizeof CutBefore);
 }
 
-// The board with the rectangle being captured outlined over it.
-static void DrawCaptureOutline()
-{
-    DrawGame();
-    DrawCellOutline(CapX0, CapY0, CapX1, CapY1);
-    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
-}
-
 int OperCapture()
 {
     if (!CaptureActive)
@@ -281,7 +273,7 @@ int OperCapture()
         {
             CapX1 = x;
             CapY1 = y;
-            DrawCaptureOutline();
+            DrawGame(); // the overlay outlines the capture, in the board's push
         }
         return 1;
     }
@@ -488,14 +480,20 @@ static int DrawPicture()
     return 1;
 }
 
-// The stamp laid translucently with its anchor on the pointer's cell, cut
-// at the board's edge, and outlined to show its size.
+// While a capture is dragged, its outline. Otherwise the stamp laid
+// translucently with its anchor on the pointer's cell, cut at the board's
+// edge, and outlined to show its size.
 void DrawStampPreview()
 {
     int x, y;
     PreviewCell(&x, &y);
     ShownX = x;
     ShownY = y;
+    if (CaptureActive && screen)
+    {
+        DrawCellOutline(CapX0, CapY0, CapX1, CapY1);
+        return;
+    }
     if (x < 0 || !screen)
     {
         return;

@@ -179,8 +179,9 @@ extern StampRec Stamp; // the stamp that is the brush; W 0 for the single-cell b
 // the preview; the editing loop starts so.
 void ResetStamps();
 
-// DrawGame's overlay while the editing loop runs: the stamp's preview under
-// the pointer, when one belongs there.
+// DrawGame's overlay while the editing loop runs: the outline of a capture
+// being dragged, or the stamp's preview under the pointer when one belongs
+// there.
 void DrawStampPreview();
 
 // 1 while a stamp is the brush.

@@ -14,8 +14,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include <SDL_gfxPrimitives.h>
-
 #include "support/files.h"
 #include "support/support.h"
 #include "ui/ui.h"
@@ -28,28 +26,6 @@ constexpr uid_t NOBODY = 65534;
 // What the child saw, one letter a look, written to a file for the parent.
 std::string Seen;
 
-// 1 when the screen shows text at (x, y) in the colour, over the box colour,
-// exactly as the built-in font draws it.
-int ShowsText(int x, int y, const char *text, SDL_Color ink, SDL_Color box)
-{
-    int w = 8 * (int)strlen(text);
-    SDL_Surface *want = SDL_CreateRGBSurface(SDL_SWSURFACE, w, 8, 32, 0xff0000, 0xff00, 0xff, 0);
-    SDL_FillRect(want, nullptr, SDL_MapRGB(want->format, box.r, box.g, box.b));
-    stringRGBA(want, 0, 0, text, ink.r, ink.g, ink.b, 255);
-    int differ = 0;
-    for (int j = 0; j < 8; j++)
-    {
-        for (int i = 0; i < w && x + i < screen->w; i++)
-        {
-            SDL_Color a = PixelAt(want, i, j);
-            SDL_Color b = PixelAt(screen, x + i, y + j);
-            differ += a.r != b.r || a.g != b.g || a.b != b.b;
-        }
-    }
-    SDL_FreeSurface(want);
-    return differ == 0;
-}
-
 const SDL_Color RED = {250, 50, 50, 0};
 const SDL_Color GREY = {200, 200, 200, 0};
 const SDL_Color STATUS_BOX = {16, 16, 16, 0};
@@ -60,30 +36,31 @@ const SDL_Color PROMPT_BOX = {55, 55, 55, 0};
 // the question in the prompt box, and the unsaved mark.
 void LookReadError()
 {
-    Seen += ShowsText(351, 401, "Read error!", RED, STATUS_BOX) ? 'R' : 'r';
+    Seen += ScreenShowsText(351, 401, "Read error!", RED, STATUS_BOX) ? 'R' : 'r';
     Seen += Unsaved ? 'U' : 'u';
 }
 void LookCantRead()
 {
-    Seen += ShowsText(351, 401, "Can't read!", RED, STATUS_BOX) ? 'C' : 'c';
+    Seen += ScreenShowsText(351, 401, "Can't read!", RED, STATUS_BOX) ? 'C' : 'c';
     Seen += Unsaved ? 'U' : 'u';
 }
 void LookNotWhole()
 {
-    Seen += ShowsText(1, 151, "File was not read whole. Overwrite? (y/n)", WHITE, PROMPT_BOX) ? 'Q'
-                                                                                              : 'q';
+    Seen += ScreenShowsText(1, 151, "File was not read whole. Overwrite? (y/n)", WHITE, PROMPT_BOX)
+                ? 'Q'
+                : 'q';
 }
 void LookAborted()
 {
-    Seen += ShowsText(351, 401, "Aborted...", GREY, STATUS_BOX) ? 'A' : 'a';
+    Seen += ScreenShowsText(351, 401, "Aborted...", GREY, STATUS_BOX) ? 'A' : 'a';
 }
 void LookSaved()
 {
-    Seen += ShowsText(351, 401, "Saved...", GREY, STATUS_BOX) ? 'S' : 's';
+    Seen += ScreenShowsText(351, 401, "Saved...", GREY, STATUS_BOX) ? 'S' : 's';
 }
 void LookCantSave()
 {
-    Seen += ShowsText(351, 401, "Can't save!", RED, STATUS_BOX) ? 'F' : 'f';
+    Seen += ScreenShowsText(351, 401, "Can't save!", RED, STATUS_BOX) ? 'F' : 'f';
 }
 
 // Clicks "Save|" and accepts the file name as offered.
@@ -219,7 +196,9 @@ TEST_F(StartupFiles, AFileSizeLimitFailsTheSaveAndKillsNothing)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.seen, "F");
     EXPECT_TRUE(ReadFile(file) == kept) << "the level file changed";
-    EXPECT_EQ(ReadFile(Path("stderr.txt")), "");
+    // The status line says "Can't save!"; standard error says why.
+    EXPECT_EQ(ReadFile(Path("stderr.txt")),
+              file + ": cannot save: writing the new file: File too large\n");
     // No unfinished new file beside it.
     DIR *d = opendir(dir.c_str());
     std::vector<std::string> names;

@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <SDL_gfxPrimitives.h>
+
 #include "render/render.h"
 #include "support/support.h"
 #include "ui/ui.h"
@@ -78,4 +80,28 @@ int CountPixels(SDL_Surface *surface, int x0, int y0, int x1, int y1, Uint8 r, U
         }
     }
     return count;
+}
+
+int ScreenShowsText(int x, int y, const char *text, SDL_Color ink, SDL_Color box)
+{
+    int w = 8 * (int)strlen(text);
+    SDL_Surface *want = SDL_CreateRGBSurface(SDL_SWSURFACE, w, 8, 32, 0xff0000, 0xff00, 0xff, 0);
+    if (!want)
+    {
+        return 0;
+    }
+    SDL_FillRect(want, nullptr, SDL_MapRGB(want->format, box.r, box.g, box.b));
+    stringRGBA(want, 0, 0, text, ink.r, ink.g, ink.b, 255);
+    int differ = 0;
+    for (int j = 0; j < 8; j++)
+    {
+        for (int i = 0; i < w; i++)
+        {
+            SDL_Color a = PixelAt(want, i, j);
+            SDL_Color b = PixelAt(screen, x + i, y + j);
+            differ += a.r != b.r || a.g != b.g || a.b != b.b;
+        }
+    }
+    SDL_FreeSurface(want);
+    return differ == 0;
 }

@@ -22,6 +22,10 @@ SDL_Color PixelAt(SDL_Surface *surface, int x, int y);
 // 1 when the pixel at (x, y) has exactly this colour.
 int PixelIs(SDL_Surface *surface, int x, int y, Uint8 r, Uint8 g, Uint8 b);
 
+// 1 when the screen shows text at (x, y) in the ink colour over the box
+// colour, exactly as the built-in font draws it.
+int ScreenShowsText(int x, int y, const char *text, SDL_Color ink, SDL_Color box);
+
 // How many pixels of the box x0..x1, y0..y1 (inclusive) have exactly this colour.
 int CountPixels(SDL_Surface *surface, int x0, int y0, int x1, int y1, Uint8 r, Uint8 g, Uint8 b);
 

@@ -305,6 +305,64 @@ TEST_F(Commands, ACancelledSaveWritesNothing)
     EXPECT_GT(StatusPixels(200, 200, 200), 0); // "Aborted..." in grey
 }
 
+// What the question of the last save showed: 1 when it was the text below.
+static int SeenQuestion = -1;
+static std::string WantQuestion;
+static void NoteQuestion()
+{
+    SeenQuestion = ScreenShowsText(1, 151, WantQuestion.c_str(), SDL_Color{255, 255, 255, 0},
+                                   SDL_Color{55, 55, 55, 0});
+}
+
+// A save over another existing file than the set's own asks first, with as
+// much of the name's end as the prompt box holds. n writes nothing, says
+// "Aborted..." and offers the old name again; y replaces the file.
+TEST_F(Commands, ReplacingAnotherFileAsksFirst)
+{
+    std::string own = Dir + "/own.lvl";
+    std::string other = Dir + "/" + std::string(60, 'o') + ".lvl";
+    FILE *f = fopen(other.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("not ours\n", f);
+    fclose(f);
+    LoadLevels(own.c_str()); // a fresh start on own.lvl
+    for (int i = 0; i < 6; i++)
+    {
+        ActivationReset(&Lvl[i], i);
+        Lvl[i].Defined = 1;
+    }
+    CopyText(LFile, sizeof LFile, other.c_str());
+    // 49 characters from x 1 end at x 393, inside the box (x 0 to 399).
+    WantQuestion = "Replace ..." + other.substr(other.size() - 31) + "? (y/n)";
+    ASSERT_EQ(WantQuestion.size(), 49u);
+    struct
+    {
+        const char *answer;
+        const char *status;
+        bool replaced;
+    } cases[] = {
+        {"n", "Aborted...", false}, {"\x1b", "Aborted...", false}, {"y", "Saved...", true}};
+    for (const auto &c : cases)
+    {
+        SeenQuestion = -1;
+        CopyText(LFile, sizeof LFile, own.c_str());
+        ScriptClear();
+        ScriptKeys(std::string(own.size(), '\b').append(other).append("\r").c_str());
+        ScriptCall(NoteQuestion);
+        ScriptKeys(c.answer);
+        ScriptStart();
+        RunCommand(7);
+        ScriptStop();
+        EXPECT_EQ(SeenQuestion, 1) << c.answer;
+        EXPECT_EQ(ReadFile(other) == "not ours\n", !c.replaced) << c.answer;
+        EXPECT_STREQ(LFile, c.replaced ? other.c_str() : own.c_str()) << c.answer;
+        EXPECT_TRUE(ScreenShowsText(351, 401, c.status, SDL_Color{200, 200, 200, 0},
+                                    SDL_Color{16, 16, 16, 0}))
+            << c.answer;
+        Quit = 0;
+    }
+}
+
 // From the editing loop: a click on "Name|" opens the entry, q types a
 // letter, and quitting afterwards asks first because the name changed.
 TEST_F(Commands, NameFromTheCommandBar)
