@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Rebuilds the seed corpora in fuzz/corpus/ from the test fixtures and the
-# shipped data, small files only. Run it when fixtures are added.
+# Makes the seed corpora from the test fixtures and the shipped data, small
+# files only, into the folder given (one folder a target). tools/fuzz.sh
+# runs it before every fuzz run, so the seeds always follow the fixtures.
+#
+#   fuzz/make-corpus.sh OUT
 set -euo pipefail
 export LC_ALL=C
 top=$(cd "$(dirname "$0")/.." && pwd)
-corpus=$top/fuzz/corpus
+corpus=${1:?usage: make-corpus.sh OUT}
 limit=65536
 
 small() {
@@ -45,4 +48,3 @@ while IFS= read -r f; do
     fi
 done < <(find "$top/tests/fixtures" "$top/data" \( -name 'bgimages*.txt' -o -path '*crafted/*.txt' \) -type f | sort)
 
-du -sh "$corpus"/*

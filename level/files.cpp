@@ -18,9 +18,10 @@
 
 #include "level/level.h"
 
-/*==== Globals: set once at start-up ====*/
+/*==== Globals: RecoveryDir set once at start-up, WriteStep by every write ====*/
 
 char RecoveryDir[RECOVERY_DIR_SIZE] = "";
+const char *WriteStep = "";
 
 /*==== Reading ====*/
 
@@ -300,6 +301,7 @@ static int WriteByRename(const char *target, const struct stat *old, int existed
                          size_t size)
 {
     char temp[PATH_MAX];
+    WriteStep = "creating the new file";
     if (!TempName(target, temp, sizeof temp))
     {
         errno = ENAMETOOLONG;
@@ -311,9 +313,14 @@ static int WriteByRename(const char *target, const struct stat *old, int existed
         return RenameRefused(errno) ? ROUTE_NO_RENAME : ROUTE_FAILED;
     }
     CopyMode(fd, old, existed);
+    WriteStep = "writing the new file";
     int ok = WriteAll(fd, data, size) && fsync(fd) == 0;
     int err = errno;
     ok = (close(fd) == 0) && ok;
+    if (ok)
+    {
+        WriteStep = "renaming the new file over the old one";
+    }
     if (ok && rename(temp, target) == 0)
     {
         SyncFolder(target);
@@ -417,6 +424,7 @@ static int RewriteWithCopies(int fd, const char *target, const char *old, size_t
 {
     char oldCopy[PATH_MAX];
     char newCopy[PATH_MAX];
+    WriteStep = "keeping copies in the recovery folder";
     if (!MakeRecoveryDir() ||
         !WriteRecoveryCopy(target, "old", old, oldSize, oldCopy, sizeof oldCopy))
     {
@@ -430,6 +438,7 @@ static int RewriteWithCopies(int fd, const char *target, const char *old, size_t
         return 0;
     }
     SyncFolder(oldCopy);
+    WriteStep = "rewriting the file in place";
     char *check = (char *)malloc(size > oldSize ? size + 1 : oldSize + 1);
     int ok = check && RewriteWhole(fd, data, size, check);
     int err = errno;
@@ -496,10 +505,12 @@ static int WriteDirectly(const char *target, const char *data, size_t size)
 int WriteFileSafely(const char *path, const char *data, size_t size, int flags)
 {
     char target[PATH_MAX];
+    WriteStep = "following the file name's links";
     if (!ResolveSaveTarget(path, target, sizeof target))
     {
         return 0;
     }
+    WriteStep = "looking at the file";
     struct stat old;
     int existed = stat(target, &old) == 0;
     if (existed && S_ISDIR(old.st_mode))
@@ -511,6 +522,7 @@ int WriteFileSafely(const char *path, const char *data, size_t size, int flags)
     {
         if (flags & WRITE_DEVICES)
         {
+            WriteStep = "writing the device or pipe";
             return WriteDirectly(target, data, size);
         }
         errno = EINVAL;
@@ -525,6 +537,7 @@ int WriteFileSafely(const char *path, const char *data, size_t size, int flags)
     int route = WriteByRename(target, &old, existed, data, size);
     if (route == ROUTE_NO_RENAME && existed)
     {
+        WriteStep = "opening the file to rewrite it";
         return WriteInPlace(target, data, size);
     }
     return route == ROUTE_DONE;

@@ -35,6 +35,7 @@ struct LevelHistory
     uint32_t BaseId; // the state before the oldest kept step
     uint32_t SavedId;
     uint32_t MadeId; // the state activation made the level in (DEFINED_BY_LOOKING)
+    LvlRec Recorded; // with HistoryChecks: the content the history last recorded
 };
 
 // A level taken out of the set by a set operation, kept whole for its undo.
@@ -190,6 +191,7 @@ int EndChange()
     int count = Diff(&ChangeBefore, &Lvl[index], &changes);
     if (count == 0)
     {
+        RecordLevel(index);
         return 0;
     }
     if (count < 0)
@@ -197,6 +199,7 @@ int EndChange()
         // No memory for the step: the change stands, it just cannot be undone.
         Untracked = 1;
         RecomputeUnsaved();
+        RecordLevel(index);
         NoteInJournal(index);
         return 0;
     }
@@ -220,6 +223,7 @@ int EndChange()
     s->Id = NextId++;
     h->Pos = h->Count;
     RecomputeUnsaved();
+    RecordLevel(index);
     NoteInJournal(index);
     return 1;
 }
@@ -242,6 +246,7 @@ int Undo(int index)
     LevelHistory *h = &History[index];
     ApplyStep(index, StepAt(h, --h->Pos), 0);
     RecomputeUnsaved();
+    RecordLevel(index);
     NoteInJournal(index);
     return 1;
 }
@@ -255,6 +260,7 @@ int Redo(int index)
     LevelHistory *h = &History[index];
     ApplyStep(index, StepAt(h, h->Pos++), 1);
     RecomputeUnsaved();
+    RecordLevel(index);
     NoteInJournal(index);
     return 1;
 }
@@ -301,6 +307,7 @@ void NoteMadeByLooking(int index)
     if (ValidLevel(index))
     {
         History[index].MadeId = CurrentId(&History[index]);
+        RecordLevel(index);
     }
 }
 
@@ -462,4 +469,79 @@ void EmptySlot(int index)
 void UpdateUnsaved()
 {
     RecomputeUnsaved();
+}
+
+/*==== The bracket check: on in debug and test builds ====*/
+
+#ifdef NDEBUG
+int HistoryChecks = 0;
+#else
+int HistoryChecks = 1;
+#endif
+
+// A record as its history sees it: without its surface and with its texts
+// ended cleanly, so two records compare by their content alone.
+static void ContentOf(const LvlRec *rec, LvlRec *out)
+{
+    memcpy(out, rec, sizeof *out);
+    out->BgSurf = nullptr;
+    ClearTextTails(out);
+}
+
+// 1 when two records agree in every byte the history keeps.
+static int SameContent(const LvlRec *a, const LvlRec *b)
+{
+    if (memcmp(a, b, sizeof *a) == 0)
+    {
+        return 1;
+    }
+    const uint8_t *x = (const uint8_t *)a;
+    const uint8_t *y = (const uint8_t *)b;
+    for (size_t i = 0; i < sizeof *a; i++)
+    {
+        if (x[i] != y[i] && IsContent(i))
+        {
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void RecordLevel(int index)
+{
+    if (HistoryChecks && ValidLevel(index))
+    {
+        ContentOf(&Lvl[index], &History[index].Recorded);
+    }
+}
+
+void RecordAllLevels()
+{
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        RecordLevel(i);
+    }
+}
+
+// The level whose change is open is left out: EndChange records it.
+int UnrecordedLevel()
+{
+    if (!HistoryChecks)
+    {
+        return -1;
+    }
+    static LvlRec now; // too big for the stack
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        if (i == ChangeLevel)
+        {
+            continue;
+        }
+        ContentOf(&Lvl[i], &now);
+        if (!SameContent(&now, &History[i].Recorded))
+        {
+            return i;
+        }
+    }
+    return -1;
 }

@@ -748,6 +748,7 @@ int JournalRestore()
         Lvl[i].BgSurf = surface;
     }
     ClearHistory();
+    RecordAllLevels(); // where the histories start from
     MarkUnsaved();
     // The restored set starts a journal of its own at once, so a second
     // crash before any change still finds it.

@@ -160,10 +160,19 @@ int LoadLevels(const char *path);
 /*==== writer.cpp: the level file writer ====*/
 
 // Writes the level set to path by WriteFileSafely. Returns 1 on success; on
-// any failure returns 0 (errno says why) and leaves the old file exactly as
-// it was. A set holding a line that would not read back as written (see
-// WriteLevels) is not written at all.
+// any failure returns 0 (errno and SaveError say why) and leaves the old
+// file exactly as it was. A set holding a line that would not read back as
+// written (see WriteLevels) is not written at all.
 int Save(const char *path);
+
+// Why the last Save failed: the step that failed and its errno; Step is
+// null after a save that succeeded.
+struct SaveFailure
+{
+    const char *Step;
+    int Errno;
+};
+extern SaveFailure SaveError;
 
 // Writes the level set in the file format to an open stream. Returns 1 when
 // every write succeeded, 0 when one failed or when a line would not read
@@ -212,6 +221,11 @@ int ResolveSaveTarget(const char *path, char *out, size_t size);
 // or pipe without WRITE_DEVICES in flags, is refused. Returns 1 when the
 // file holds the data, 0 (errno set, the old file unchanged) otherwise.
 int WriteFileSafely(const char *path, const char *data, size_t size, int flags);
+
+// The step the last WriteFileSafely took; after a failure, the one that
+// failed ("creating the new file", "renaming the new file over the old
+// one", ...), for a message beside errno.
+extern const char *WriteStep;
 
 // What stood at a path at one moment: enough to see that it changed.
 struct FileStamp
@@ -274,6 +288,22 @@ void MarkSaved();
 
 // Forgets every history (a new set was read).
 void ClearHistory();
+
+// The bracket check. With HistoryChecks set (debug builds, and every test
+// build through its support code) the history keeps a copy of what it last
+// recorded of each level: when a change ends, at undo and redo, when a
+// level is made by looking, after a read and when the editing loop starts.
+// A change made outside BeginChange and EndChange then shows as a level
+// that differs from that copy.
+extern int HistoryChecks; // 1: keep the copies and check them
+
+// Takes the level as it is now as what its history last recorded.
+void RecordLevel(int index);
+void RecordAllLevels();
+
+// The first level (but the one with an open change) that differs from what
+// its history last recorded; -1 when none does, or when checks are off.
+int UnrecordedLevel();
 
 // Notes that activation has just made level index out of nothing: from
 // this state on, until it changes, the level is no change of its own.

@@ -619,5 +619,6 @@ int LoadLevels(const char *path)
     }
     NoteFileRead(path, fd, !LoadCut);
     fclose(f);
+    RecordAllLevels();
     return !LoadCut;
 }

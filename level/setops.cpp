@@ -178,6 +178,7 @@ int InsertLevel(int index)
     ActivationReset(rec, index);
     rec->BgSurf = surface;
     rec->Defined = DEFINED;
+    RecordLevel(index);
     UpdateUnsaved();
     JournalFollowSet();
     return SET_DONE;
@@ -200,6 +201,7 @@ int DuplicateLevel(int index)
     Lvl[index + 1] = Lvl[index];
     Lvl[index + 1].BgSurf = surface;
     Lvl[index + 1].Defined = DEFINED;
+    RecordLevel(index + 1);
     UpdateUnsaved();
     JournalFollowSet();
     return SET_DONE;

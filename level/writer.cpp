@@ -164,8 +164,21 @@ int WriteLevels(FILE *f)
 
 /*==== Save ====*/
 
+SaveFailure SaveError = {nullptr, 0};
+
+// Notes why the save failed, for the caller, and leaves errno as it was.
+static int SaveFailed(const char *step, int err)
+{
+    SaveError.Step = step;
+    SaveError.Errno = err;
+    errno = err;
+    return 0;
+}
+
 int Save(const char *path)
 {
+    SaveError.Step = nullptr;
+    SaveError.Errno = 0;
     // The set is formatted in memory first: a set that cannot be written
     // whole never reaches the disk, and the safe route gets one block.
     char *data = nullptr;
@@ -173,7 +186,7 @@ int Save(const char *path)
     FILE *f = open_memstream(&data, &size);
     if (!f)
     {
-        return 0;
+        return SaveFailed("formatting the set in memory", errno);
     }
     int ok = WriteLevels(f);
     int err = errno;
@@ -181,8 +194,7 @@ int Save(const char *path)
     if (!ok)
     {
         free(data);
-        errno = err ? err : EINVAL;
-        return 0;
+        return SaveFailed("formatting the set", err ? err : EINVAL);
     }
     ok = WriteFileSafely(path, data, size, 0);
     err = errno;
@@ -191,6 +203,10 @@ int Save(const char *path)
         NoteFileSaved(path);
     }
     free(data);
+    if (!ok)
+    {
+        return SaveFailed(WriteStep, err);
+    }
     errno = err;
-    return ok;
+    return 1;
 }

@@ -12,29 +12,21 @@
 
 /*==== Globals: start at 0, follow the keys and buttons for the whole run ====*/
 
-Uint8 Quit = 0;
-Uint8 Fire = 0;
+Uint8 Quit = 0, Fire = 0;
 Uint8 Up = 0, Down = 0, Left = 0, Right = 0;
-Uint8 Alt = 0;
-Uint8 Ctrl = 0;
-Uint8 Shift = 0;
-Uint16 UC = 0;
-Uint16 LastKey = 0;
-int MB = 0;
-int MBlock = 0;
+Uint8 Alt = 0, Ctrl = 0, Shift = 0;
+Uint16 UC = 0, LastKey = 0;
+int MB = 0, MBlock = 0;
 int MX = 0, MY = 0;
 SDL_Event event;
-Uint32 InputSeen = 0;
-Uint32 CloseRequests = 0;
-Uint32 QuitRequests = 0;
+Uint32 InputSeen = 0, CloseRequests = 0, QuitRequests = 0;
 Uint8 PointerInside = 1;
-Uint8 TypingText = 0;
-Uint8 ScreenLost = 0;
+Uint8 TypingText = 0, ScreenLost = 0;
 void (*PollHook)() = nullptr;
 void (*DelayHook)(Uint32 ms) = nullptr;
 void (*PumpHook)() = nullptr;
 
-/*==== The held-back queue: reset never, drained at every poll ====*/
+/*==== The held-back queue: drained at every poll, emptied by ResetInput ====*/
 
 constexpr int HELD_SIZE = 64;
 static SDL_Event Held[HELD_SIZE];

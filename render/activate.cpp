@@ -230,8 +230,9 @@ void ComposeBackground(LvlRec *rec)
         return;
     }
     SDL_FillRect(rec->BgSurf, nullptr, SDL_MapRGB(rec->BgSurf->format, 0, 0, 0));
-    // The tiles cover it all, those at the right and bottom edge cut by the
-    // surface.
+    // The tiles are laid from the top-left corner on, those at the right and
+    // bottom edge cut by the surface; where a tile is see-through, the black
+    // it was cleared to shows.
     for (int x = 0; x < BOARD_PIXELS; x += image->w)
     {
         for (int y = 0; y < BOARD_PIXELS; y += image->h)

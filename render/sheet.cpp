@@ -165,10 +165,6 @@ SDL_Surface *DrawContactSheet()
         CopyText(shown, sizeof shown, label); // cut at the tile's width
         stringRGBA(sheet, (Sint16)x, (Sint16)(y - SHEET_LABEL + 2), shown, LABEL_GREY, LABEL_GREY,
                    LABEL_GREY, 255);
-        // A sheet of a hundred levels would keep a hundred backgrounds;
-        // this run draws each level once, so its background can go now.
-        SDL_FreeSurface(Lvl[i].BgSurf);
-        Lvl[i].BgSurf = nullptr;
         n++;
     }
     return sheet;

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets in build-fuzz/ (clang, libFuzzer, AddressSanitizer
 # and UndefinedBehaviorSanitizer) and runs each for a bounded time on its
-# seed corpus. New inputs go to build-fuzz/corpus/<target>, crashes to
+# seeds, made afresh from the test fixtures and the shipped data into
+# build-fuzz/seeds/ by fuzz/make-corpus.sh. New inputs go to
+# build-fuzz/corpus/<target>, crashes to
 # build-fuzz/artifacts/ (OSTREL_FUZZ_DIR names another tree). Stops with
 # status 1 at the first target that fails.
 #
@@ -20,6 +22,7 @@ if [ ${#targets[@]} -eq 0 ]; then
     mapfile -t targets <"$out/fuzz/targets.txt"
 fi
 
+bash "$top/fuzz/make-corpus.sh" "$out/seeds"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$out/artifacts"
@@ -34,7 +37,7 @@ for t in "${targets[@]}"; do
     esac
     if ! "$out/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
         -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" "${dict[@]}" \
-        "$corpus" "$top/fuzz/corpus/$t" >"$log" 2>&1; then
+        "$corpus" "$out/seeds/$t" >"$log" 2>&1; then
         tail -n 40 "$log"
         echo "fuzz $t: FAILED (log $log, input in $out/artifacts/)"
         exit 1

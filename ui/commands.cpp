@@ -195,6 +195,10 @@ static void SaveLevelFile()
     }
     else
     {
+        // The status line has room for the verdict; the reason goes to
+        // standard error.
+        fprintf(stderr, "%s: cannot save: %s: %s\n", LFile, SaveError.Step,
+                strerror(SaveError.Errno));
         DrawMsg("Can't save!");
     }
     DrawGame();

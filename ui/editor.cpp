@@ -49,8 +49,10 @@ static void PaintBrush(LvlCell *cell)
     PaintCell(cell, Selected(&M_Fg), Selected(&M_Bg));
 }
 
-// Steps 6 to 9 of a pass: the edits of the cell under the pointer. savedX
-// and savedY are the pointer as it was before the poll.
+// The edits of the cell under the pointer, in this order: a digit's message
+// id, Shift's clearing, the flood fill, then the left button's paint and the
+// right button's pick. savedX and savedY are the pointer as it was before
+// the poll.
 static void EditCell(int savedX, int savedY)
 {
     if (!OverBoard(MX, MY) || !ValidLevel(Level))
@@ -141,11 +143,23 @@ int ConfirmQuit()
     return 0;
 }
 
-// Runs the editor: makes level 0 current, draws the whole screen, offers a
-// waiting journal, and runs passes until a quit request is granted. Nothing
-// is saved on the way out.
+// A change made outside BeginChange and EndChange would be lost to undo
+// and to the quit question. Where the history keeps its copies (debug and
+// test builds) the pass after such a change stops the program, naming the
+// level, so the test that made it fails at once.
+static void CheckBrackets()
+{
+    int level = UnrecordedLevel();
+    if (level >= 0)
+    {
+        fprintf(stderr, "level %d changed outside BeginChange/EndChange\n", level);
+        abort();
+    }
+}
+
 void Edit()
 {
+    RecordAllLevels(); // what came before the loop is where it starts from
     ResetEditTools();
     ResetStamps();
     BoardOverlay = DrawStampPreview;
@@ -164,6 +178,7 @@ void Edit()
 
     for (;;)
     {
+        CheckBrackets();
         int savedX = MX;
         int savedY = MY;
         UC = 0;

@@ -196,9 +196,11 @@ TEST_F(StartupFiles, AFileSizeLimitFailsTheSaveAndKillsNothing)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.seen, "F");
     EXPECT_TRUE(ReadFile(file) == kept) << "the level file changed";
-    // The backup of the file it would replace hits the same limit first.
+    // The backup of the file it would replace hits the same limit first;
+    // the status line says "Can't save!", standard error says why.
     EXPECT_EQ(ReadFile(Path("stderr.txt")),
-              "Ostrel: can't keep a backup of " + file + ": File too large\n");
+              "Ostrel: can't keep a backup of " + file + ": File too large\n" + file +
+                  ": cannot save: writing the new file: File too large\n");
     // No unfinished new file beside it.
     DIR *d = opendir(dir.c_str());
     std::vector<std::string> names;

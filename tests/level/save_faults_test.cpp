@@ -428,3 +428,38 @@ TEST_F(SaveFault, KilledSaveLeavesTheWholeOldOrNewFile)
     RecordProperty("NewFileRuns", whole[1]);
     RecordProperty("Leftovers", leftovers);
 }
+
+// The caller learns which step failed and why; the status line alone could
+// not say it.
+TEST_F(SaveFault, SaysWhichStepFailedAndWhy)
+{
+    ASSERT_EQ(mkdir((dir + "/folder.lvl").c_str(), 0755), 0);
+    struct
+    {
+        std::string path;
+        int unreadable; // a name that would not read back as written
+        const char *step;
+        int error;
+    } cases[] = {
+        {dir + "/missing/tavrik.lvl", 0, "creating the new file", ENOENT},
+        {dir + "/folder.lvl", 0, "looking at the file", EISDIR},
+        {"/dev/null", 0, "looking at the file", EINVAL},
+        {target, 1, "formatting the set", EINVAL},
+    };
+    for (const auto &c : cases)
+    {
+        MakeSet(3, 'n');
+        if (c.unreadable)
+        {
+            CopyText(Lvl[1].Name, sizeof Lvl[1].Name, "ends in a tab\t");
+        }
+        EXPECT_EQ(Save(c.path.c_str()), 0) << c.path;
+        ASSERT_NE(SaveError.Step, nullptr) << c.path;
+        EXPECT_STREQ(SaveError.Step, c.step) << c.path;
+        EXPECT_EQ(SaveError.Errno, c.error) << c.path;
+    }
+    MakeSet(3, 'n');
+    ASSERT_EQ(Save(target.c_str()), 1);
+    EXPECT_EQ(SaveError.Step, nullptr);
+    EXPECT_EQ(SaveError.Errno, 0);
+}

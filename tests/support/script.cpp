@@ -17,6 +17,10 @@ struct ScriptStep
     void (*Call)(); // run at delivery, before the events; null for none
 };
 
+// Every test that drives the editor keeps the history's copies, so a change
+// made outside an undo bracket stops the test at the next pass.
+static const int BRACKET_CHECKS_ON = (HistoryChecks = 1);
+
 static ScriptStep Steps[MAX_STEPS];
 static int StepCount = 0; // the step being built is Steps[StepCount]
 static int NextStep = 0;  // next step to deliver

@@ -801,3 +801,43 @@ TEST_F(Editor, AClickWithoutMotionActsWhereThePointerIs)
     EXPECT_TRUE(Painted(Cell(0, 0), ' ', ' '));
     EXPECT_TRUE(Painted(Cell(0, 2), ' ', ' '));
 }
+
+// A change with no undo bracket around it would be missed by undo and by the
+// quit question: the next pass stops the editor and names the level. One
+// with its bracket, however many passes it spans, goes on.
+static void PaintWithoutBracket()
+{
+    Lvl[0].Cells[6][6].FgSprite = 'c';
+}
+
+static void PaintInABracket()
+{
+    BeginChange(0);
+    Lvl[0].Cells[5][5].FgSprite = 'c';
+    EndChange();
+}
+
+TEST_F(Editor, AChangeOutsideItsUndoBracketStopsTheNextPass)
+{
+    ASSERT_EQ(HistoryChecks, 1);
+    ScriptNext();
+    ScriptCall(PaintInABracket);
+    ScriptNext(2);
+    ScriptTap(SDLK_q, 'q');
+    ScriptNext(2);
+    Run();
+    EXPECT_EQ(Cell(5, 5).FgSprite, 'c');
+    EXPECT_TRUE(Unsaved);
+
+    EXPECT_DEATH(
+        {
+            ScriptClear();
+            ScriptNext();
+            ScriptCall(PaintWithoutBracket);
+            ScriptNext(2);
+            ScriptTap(SDLK_q, 'q');
+            ScriptNext(2);
+            Run();
+        },
+        "level 0 changed outside BeginChange/EndChange");
+}

@@ -128,13 +128,6 @@ TEST_F(Palette, DrawsEntryImagesFromTop)
     SDL_Surface *red = SDL_CreateRGBSurface(SDL_SWSURFACE, 20, 20, 32, 0xff0000, 0xff00, 0xff, 0);
     ASSERT_NE(red, nullptr);
     SDL_FillRect(red, nullptr, SDL_MapRGB(red->format, 200, 0, 0));
-    // The sprite blit is another part's; until it draws, there is nothing to see here.
-    DrawSpr(red, screen, 0, 0);
-    if (!PixelIs(screen, 10, 10, 200, 0, 0))
-    {
-        SDL_FreeSurface(red);
-        GTEST_SKIP() << "DrawSpr draws nothing yet";
-    }
     Spr['c'].Img = red; // "Crate", entry 3
     M_Fg.Top = 2;
     DrawMenu(&M_Fg);
