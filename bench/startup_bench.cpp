@@ -40,7 +40,7 @@ static void AtFirstLook()
 
 // One start of the editor to its first complete screen, and its shutdown;
 // with a scale above 1 the window is that many times as large.
-static void StartEditor(int scale = 1)
+static void StartEditor(int scale)
 {
     static char name[] = "ostrel";
     static char option[] = "--scale";
@@ -84,7 +84,7 @@ static void BM_Startup(benchmark::State &state)
         double ta, tb;
         if (round++ % 2 == 0)
         {
-            StartEditor();
+            StartEditor(1);
             ta = StartupSeconds;
             OpenWindowOnly();
             tb = StartupSeconds;
@@ -93,7 +93,7 @@ static void BM_Startup(benchmark::State &state)
         {
             OpenWindowOnly();
             tb = StartupSeconds;
-            StartEditor();
+            StartEditor(1);
             ta = StartupSeconds;
         }
         state.SetIterationTime(ta);
@@ -108,30 +108,48 @@ static void BM_Startup(benchmark::State &state)
 }
 BENCHMARK(BM_Startup)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The library alone: its start, a window of scale times the picture's size
+// and one push of all of it, the least any editor could do for its first
+// screen at that scale.
+static void OpenBareWindow(int scale)
+{
+    double start = NowSeconds();
+    SDL_Init(SDL_INIT_VIDEO);
+    SDL_Surface *s = SDL_SetVideoMode(440 * scale, 410 * scale, 32,
+                                      SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
+    if (s)
+    {
+        (SDL_UpdateRect)(s, 0, 0, 0, 0);
+    }
+    StartupSeconds = NowSeconds() - start;
+    SDL_Quit();
+}
+
 // Start-up with a window three times as large, against start-up at scale 1,
 // side by side: what the larger window and the enlarged first screen cost.
-static void BM_StartupScale3(benchmark::State &state)
+// With bare 1, the library alone on both sides instead of the editor.
+static void RunScalePair(benchmark::State &state, int bare = 0)
 {
     EnterDataDir();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("HOME", ScratchDir(), 1);
     std::vector<double> a, b, ratio;
     int round = 0;
     for (auto _ : state)
     {
         double ta, tb;
+        void (*start)(int) = bare ? OpenBareWindow : StartEditor;
         if (round++ % 2 == 0)
         {
-            StartEditor(3);
+            start(3);
             ta = StartupSeconds;
-            StartEditor(1);
+            start(1);
             tb = StartupSeconds;
         }
         else
         {
-            StartEditor(1);
+            start(1);
             tb = StartupSeconds;
-            StartEditor(3);
+            start(3);
             ta = StartupSeconds;
         }
         state.SetIterationTime(ta);
@@ -145,4 +163,46 @@ static void BM_StartupScale3(benchmark::State &state)
     state.counters["floor_s"] = Percentile(b.data(), n, 0.5);
     state.counters["ratio"] = Percentile(ratio.data(), n, 0.5);
 }
+
+// On the dummy display there is no display work at all: the figure is the
+// cost of a surface nine times as large (the library clears it, the first
+// screen writes it), shown for reference.
+static void BM_StartupScale3(benchmark::State &state)
+{
+    if (getenv("OSTREL_BENCH_WINDOW"))
+    {
+        state.SkipWithError("runs on the dummy display");
+        return;
+    }
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    RunScalePair(state);
+}
 BENCHMARK(BM_StartupScale3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// In a real X window, as the user starts it: connection, window, first
+// screen pushed to the server.
+static void BM_WindowStartupScale3(benchmark::State &state)
+{
+    if (!getenv("OSTREL_BENCH_WINDOW"))
+    {
+        state.SkipWithError("needs OSTREL_BENCH_WINDOW and an X display");
+        return;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    RunScalePair(state);
+}
+BENCHMARK(BM_WindowStartupScale3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same pair for the library alone, in the real X window: how much of
+// the editor's difference the library's own mode and push already take.
+static void BM_WindowStartupBareScale3(benchmark::State &state)
+{
+    if (!getenv("OSTREL_BENCH_WINDOW"))
+    {
+        state.SkipWithError("needs OSTREL_BENCH_WINDOW and an X display");
+        return;
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    RunScalePair(state, 1);
+}
+BENCHMARK(BM_WindowStartupBareScale3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -25,7 +25,7 @@ static SDL_Surface *Picture = nullptr;
 
 /*==== Scale ====*/
 
-// The settings file's share of the desktop a window may take, in percent.
+// How much of the desktop an automatic scale's window may take, in percent.
 constexpr int AUTO_SHARE = 90;
 
 int ParseScale(const char *text)

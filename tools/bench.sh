@@ -40,6 +40,10 @@ step "board view and input latency in a real X window"
     printf 'Real X window figures\tcould not be measured (see bench-log.txt)\t-\t-\t-\tMISS\n' >>"$rows"
 step "start-up"
 "$bench" --benchmark_filter='^BM_Startup' --benchmark_min_time=${BENCH_MIN_TIME:-2} --ostrel_rows="$rows" >>"$log" 2>&1
+step "start-up at scale 3 in a real X window"
+(unset SDL_VIDEODRIVER; OSTREL_BENCH_WINDOW=1 bash "$top/bench/with_xvfb.sh" "$bench" \
+    --benchmark_filter='^BM_WindowStartup' --benchmark_min_time=${BENCH_MIN_TIME:-2} --ostrel_rows="$rows") >>"$log" 2>&1 ||
+    printf 'Start-up at scale 3, real X window\tcould not be measured (see bench-log.txt)\t-\t-\t-\tMISS\n' >>"$rows"
 step "start-up to the first complete screen, whole process, real X window"
 (unset SDL_VIDEODRIVER; bash "$top/bench/with_xvfb.sh" bash "$top/bench/firstscreen_bench.sh" "$build" \
     "$rows") >>"$log" 2>&1 ||

@@ -96,14 +96,15 @@ static void DrawBgPanel(const BgList *list, int sel)
 
 // The slot whose line a fresh left click is on, or -1: the lines lie one
 // under the other from y 10, ten pixels each, across the panel's 200
-// columns; a line without a name takes no click.
+// pushed columns; a line without a name takes no click.
 static int ClickedSlot(const BgList *list, int sel)
 {
-    if (MB != 1 || MBlock != 0 || MX < 0 || MX >= 200 || MY < 10 || MY >= 10 + 10 * PANEL_LINES)
+    if (MB != 1 || MBlock != 0 || MX < 0 || MX >= CHOOSER_SIZE || MY < TEXT_ROW ||
+        MY >= TEXT_ROW + TEXT_ROW * PANEL_LINES)
     {
         return -1;
     }
-    int index = sel - PANEL_MIDDLE + (MY - 10) / 10;
+    int index = sel - PANEL_MIDDLE + (MY - TEXT_ROW) / TEXT_ROW;
     return index >= 0 && index < list->Count ? index : -1;
 }
 

@@ -167,7 +167,7 @@ int HelpLines()
 
 void DrawHelp()
 {
-    boxRGBA(screen, 0, 0, 399, 399, 24, 24, 40, 255);
+    boxRGBA(screen, 0, 0, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 24, 24, 40, 255);
     LayOutHelp(1);
     SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }

@@ -60,6 +60,7 @@ COMMANDS = {
     "bench/firstscreen_bench.sh": ("form", None),  # tools/bench.sh runs it, above
     "LD_DEBUG=statistics": ("form", None),  # bench/render_bench.sh sets it, above
     "IDLE_SECONDS=5 ./tools/bench.sh": ("form", None),  # the same script, run above
+    "IDLE_SCALES=1": ("form", None),  # a setting of the same script, run above
 }
 
 # An inline code span is a command when it starts like one.

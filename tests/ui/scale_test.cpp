@@ -1,7 +1,7 @@
 // The enlarged window: a whole scripted session (board, palettes, bar,
-// status line, text entry, background chooser, message editor) shows at
-// scales 2 and 3 exactly the scale-1 picture enlarged, and the pointer
-// lands in the same widget wherever it is in the enlarged pixel.
+// status line, text entry, background chooser, message editor, overview,
+// help) shows at scales 2 and 3 exactly the scale-1 picture enlarged, and
+// the pointer lands in the same widget wherever it is in the enlarged pixel.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -132,6 +132,12 @@ class Scaled : public ::testing::Test
         ScriptTap(SDLK_TAB, 9);
         ScriptNext(2);
         Shoot();
+        ScriptTap(SDLK_F1, 0); // the help screen
+        ScriptNext(2);
+        Shoot();
+        ScriptTap(SDLK_a, 'a');
+        ScriptNext(2);
+        Shoot();
         ScriptStart();
         Edit();
         ScriptStop();
@@ -166,7 +172,7 @@ long Mismatches(const Shot &small, const Shot &big, int n)
 TEST_F(Scaled, EveryScreenIsTheScaleOnePictureEnlarged)
 {
     std::vector<Shot> base = Session(1);
-    ASSERT_EQ(base.size(), 9u);
+    ASSERT_EQ(base.size(), 11u);
     ASSERT_EQ(base[0].W, 440);
     ASSERT_EQ(base[0].H, 410);
     // The session really went through different screens.
@@ -176,6 +182,8 @@ TEST_F(Scaled, EveryScreenIsTheScaleOnePictureEnlarged)
     EXPECT_NE(base[4].Rgb, base[5].Rgb);
     EXPECT_NE(base[6].Rgb, base[7].Rgb);
     EXPECT_NE(base[7].Rgb, base[8].Rgb);
+    EXPECT_NE(base[8].Rgb, base[9].Rgb); // the help
+    EXPECT_EQ(base[8].Rgb, base[10].Rgb);
     for (int n : {2, 3})
     {
         std::vector<Shot> big = Session(n);
