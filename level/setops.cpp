@@ -222,34 +222,44 @@ int DeleteLevel(int index)
     return SET_DONE;
 }
 
+// Does a step again (forward) or takes it back. An insert or a duplicate
+// done again, or a delete taken back, puts a level back into the set, which
+// needs the last slot free; the other way takes one out.
+static int ApplySetStep(SetStep *s, int forward)
+{
+    if (s->Kind == OP_MOVE)
+    {
+        RotateLevels(forward ? s->A : s->B, forward ? s->B : s->A);
+        return SET_DONE;
+    }
+    int adds = s->Kind == OP_INSERT || s->Kind == OP_DUPLICATE;
+    if (adds != forward)
+    {
+        TakeOut(s, NewSlot(s));
+        return SET_DONE;
+    }
+    if (!LastSlotFree())
+    {
+        return SET_FULL;
+    }
+    PutBack(s, NewSlot(s));
+    return SET_DONE;
+}
+
 int UndoSetOperation()
 {
     if (Pos == 0)
     {
         return SET_NOTHING;
     }
-    SetStep *s = StepAt(Pos - 1);
-    switch (s->Kind)
+    int result = ApplySetStep(StepAt(Pos - 1), 0);
+    if (result == SET_DONE)
     {
-    case OP_MOVE:
-        RotateLevels(s->B, s->A);
-        break;
-    case OP_INSERT:
-    case OP_DUPLICATE:
-        TakeOut(s, NewSlot(s));
-        break;
-    default:
-        if (!LastSlotFree())
-        {
-            return SET_FULL;
-        }
-        PutBack(s, s->A);
-        break;
+        Pos--;
+        UpdateUnsaved();
+        JournalFollowSet();
     }
-    Pos--;
-    UpdateUnsaved();
-    JournalFollowSet();
-    return SET_DONE;
+    return result;
 }
 
 int RedoSetOperation()
@@ -258,28 +268,14 @@ int RedoSetOperation()
     {
         return SET_NOTHING;
     }
-    SetStep *s = StepAt(Pos);
-    switch (s->Kind)
+    int result = ApplySetStep(StepAt(Pos), 1);
+    if (result == SET_DONE)
     {
-    case OP_MOVE:
-        RotateLevels(s->A, s->B);
-        break;
-    case OP_INSERT:
-    case OP_DUPLICATE:
-        if (!LastSlotFree())
-        {
-            return SET_FULL;
-        }
-        PutBack(s, NewSlot(s));
-        break;
-    default:
-        TakeOut(s, s->A);
-        break;
+        Pos++;
+        UpdateUnsaved();
+        JournalFollowSet();
     }
-    Pos++;
-    UpdateUnsaved();
-    JournalFollowSet();
-    return SET_DONE;
+    return result;
 }
 
 int SetOrderSaved()
