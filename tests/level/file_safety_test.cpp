@@ -63,26 +63,6 @@ std::string Written()
     return data;
 }
 
-std::vector<std::string> Entries(const std::string &folder)
-{
-    std::vector<std::string> names;
-    DIR *d = opendir(folder.c_str());
-    if (!d)
-    {
-        return names;
-    }
-    while (dirent *e = readdir(d))
-    {
-        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-        {
-            names.push_back(e->d_name);
-        }
-    }
-    closedir(d);
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Runs fn in a forked child, as user nobody when drop is set, after
 // limiting files to limit bytes when limit is not 0. Returns what fn
 // returned (0 or 1), or -1 when the child could not set itself up.

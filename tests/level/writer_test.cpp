@@ -77,24 +77,6 @@ class TempDir : public ::testing::Test
     {
         return dir + "/" + name;
     }
-    std::vector<std::string> Entries(const std::string &folder)
-    {
-        std::vector<std::string> names;
-        DIR *d = opendir(folder.c_str());
-        if (!d)
-        {
-            return names;
-        }
-        while (dirent *e = readdir(d))
-        {
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
-            {
-                names.push_back(e->d_name);
-            }
-        }
-        closedir(d);
-        return names;
-    }
 };
 
 using Writer = TempDir;
