@@ -48,12 +48,26 @@ void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int 
 
 /*==== board.cpp: the board view ====*/
 
-// Draws the current level onto screen and pushes the board area (400x400).
+// Draws the current level onto screen and pushes what of the board area
+// (400x400) changed since its last call: the cells that differ from those
+// it last drew, with all they reach, and whatever else drew over the board
+// since. The pixels are those of a whole redraw.
 void DrawGame();
+
+// Makes the next DrawGame compose and draw the whole board anew. Called
+// when what it cannot see changes: the pixels of the sprites or of the
+// composed background.
+void ForgetBoard();
+
+// Called by the overlay while DrawGame runs it: the overlay drew within
+// (x, y, w, h), so DrawGame pushes that and draws it over next time.
+// Outside DrawGame it does nothing.
+void MarkBoardOverlay(int x, int y, int w, int h);
 
 // When set, DrawGame runs it after the level and before the push, so what
 // the editing loop lays over the board (a stamp's preview) reaches the
-// screen in the same update as the board under it. Null draws nothing more.
+// screen in the same update as the board under it. It names what it drew
+// with MarkBoardOverlay. Null draws nothing more.
 extern void (*BoardOverlay)();
 
 /*==== activate.cpp: level activation and the composed background ====*/

@@ -102,6 +102,7 @@ void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
 // from the data directory, which stays the working directory.
 void LoadSprites()
 {
+    ForgetBoard(); // a new image may come at an old one's address
     for (int i = 0; i < SPRITE_COUNT; i++)
     {
         Spr[i].Img = nullptr;

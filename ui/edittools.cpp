@@ -212,14 +212,19 @@ void DrawCellOutline(int x0, int y0, int x1, int y1)
     int bottom = CELL * span.Bottom + CELL - 1;
     rectangleRGBA(screen, left, top, right, bottom, 255, 255, 255, 255);
     rectangleRGBA(screen, left + 1, top + 1, right - 1, bottom - 1, 0, 0, 0, 255);
+    MarkBoardOverlay(left, top, right - left + 1, bottom - top + 1);
 }
 
 // The rectangle being dragged, outlined over the board in two colours so it
-// shows on dark and light elements alike.
+// shows on dark and light elements alike. Only the outline's span is
+// pushed; the next redraw of the board finds it and draws over it.
 static void DrawRectOutline()
 {
     DrawCellOutline(RectX0, RectY0, RectX1, RectY1);
-    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    CellSpan span = SpanOf(RectX0, RectY0, RectX1, RectY1);
+    SDL_UpdateRect(screen, CELL * span.Left, CELL * span.Top,
+                   (Uint32)(CELL * (span.Right - span.Left + 1)),
+                   (Uint32)(CELL * (span.Bottom - span.Top + 1)));
 }
 
 int RectDragActive()

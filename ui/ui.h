@@ -157,7 +157,8 @@ constexpr const char *BOTH_KEPT = "Both kept!";
 int NothingPaints();
 
 // Outlines the rectangle between two cells (any order) over the board, in
-// white with black inside; pushes nothing.
+// white with black inside; pushes nothing. Inside DrawGame's overlay it
+// names its place with MarkBoardOverlay.
 void DrawCellOutline(int x0, int y0, int x1, int y1);
 
 // 1 while a Ctrl rectangle is being dragged.
