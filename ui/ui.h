@@ -106,6 +106,51 @@ void Edit();
 // redrawn) when the user chose to go on editing.
 int ConfirmQuit();
 
+/*==== brush.cpp: what painting writes, the stamp record and its pattern ====*/
+
+// Writes the selected elements into one cell: the codes of each layer whose
+// palette is not kept, nothing else.
+void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg);
+
+// Writes one cell of a stamp into a board cell: the codes of each layer whose
+// palette is not kept, with the message id and the effector.
+void PaintStampCell(LvlCell *cell, const LvlCell *from);
+
+// What the status line says when both palettes are kept.
+constexpr const char *BOTH_KEPT = "Both kept!";
+
+// 1 when both palettes are kept, so painting writes nothing.
+int NothingPaints();
+
+// A stamp: a rectangle of cells taken from a level, painted as one brush.
+struct StampRec
+{
+    LvlCell Cells[BOARD_W][BOARD_H]; // Cells[x][y] for x < W, y < H
+    int W, H;                        // size in cells; 0 when no stamp is held
+    int AnchorX, AnchorY;            // the cell of the pattern where the capture began
+};
+
+extern StampRec Stamp; // the stamp that is the brush; W 0 for the single-cell brush
+
+// 1 while a stamp is the brush.
+int StampHeld();
+
+// The pattern cell where the capture began; 0 without a stamp.
+int StampAnchorX();
+int StampAnchorY();
+
+// The pattern cell dx, dy cells right of and below the stamp's top-left
+// cell, the pattern repeated in every direction. Without a stamp, the blank cell.
+const LvlCell *StampPatternAt(int dx, int dy);
+
+// Paints the whole stamp with its anchor at board cell (x, y); cells past the
+// board's edge are dropped.
+void PaintStamp(int x, int y);
+
+// Outlines the rectangle between two cells (any order) over the board, in
+// white with black inside; pushes nothing.
+void DrawCellOutline(int x0, int y0, int x1, int y1);
+
 /*==== edittools.cpp: strokes, undo and redo, rectangle and flood fill ====*/
 
 // Forgets any stroke or drag; the editing loop starts with none.
@@ -143,38 +188,10 @@ void UndoOrRedo(int undo);
 // then paints nothing more until it is released.
 void CloseOpenEdits(const MenuItem *fg, const MenuItem *bg);
 
-// Writes the selected elements into one cell: the codes of each layer whose
-// palette is not kept, nothing else.
-void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg);
-
-// Writes one cell of a stamp into a board cell: the codes of each layer whose
-// palette is not kept, with the message id and the effector.
-void PaintStampCell(LvlCell *cell, const LvlCell *from);
-
-// What the status line says when both palettes are kept.
-constexpr const char *BOTH_KEPT = "Both kept!";
-
-// 1 when both palettes are kept, so painting writes nothing.
-int NothingPaints();
-
-// Outlines the rectangle between two cells (any order) over the board, in
-// white with black inside; pushes nothing.
-void DrawCellOutline(int x0, int y0, int x1, int y1);
-
 // 1 while a Ctrl rectangle is being dragged.
 int RectDragActive();
 
 /*==== stamps.cpp: stamps, their capture, transforms, cut and preview ====*/
-
-// A stamp: a rectangle of cells taken from a level, painted as one brush.
-struct StampRec
-{
-    LvlCell Cells[BOARD_W][BOARD_H]; // Cells[x][y] for x < W, y < H
-    int W, H;                        // size in cells; 0 when no stamp is held
-    int AnchorX, AnchorY;            // the cell of the pattern where the capture began
-};
-
-extern StampRec Stamp; // the stamp that is the brush; W 0 for the single-cell brush
 
 // Puts the brush back to a single cell and forgets every stamp drag and
 // the preview; the editing loop starts so.
@@ -184,13 +201,6 @@ void ResetStamps();
 // being dragged, or the stamp's preview under the pointer when one belongs
 // there.
 void DrawStampPreview();
-
-// 1 while a stamp is the brush.
-int StampHeld();
-
-// The pattern cell where the capture began; 0 without a stamp.
-int StampAnchorX();
-int StampAnchorY();
 
 // Makes the rectangle between cells (x0, y0) and (x1, y1) of the current
 // level (any order, cut at the board's edge) the brush; (x0, y0) is where the
@@ -204,14 +214,6 @@ void DropStamp();
 // turns it a quarter clockwise; the anchor moves with its cell.
 void FlipStamp(int across);
 void TurnStamp();
-
-// The pattern cell dx, dy cells right of and below the stamp's top-left
-// cell, the pattern repeated in every direction. Without a stamp, the blank cell.
-const LvlCell *StampPatternAt(int dx, int dy);
-
-// Paints the whole stamp with its anchor at board cell (x, y); cells past the
-// board's edge are dropped.
-void PaintStamp(int x, int y);
 
 // The right button over the board: a drag captures a stamp (outlined while
 // it lasts), a press and release in one cell picks the cell's elements.
