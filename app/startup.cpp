@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/journal.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -259,7 +263,7 @@ int ParseCommandLine(int argc, char **argv, int *status)
 // counts as unsaved, so quitting asks too.
 static void ReadLevelFile()
 {
-    if (LoadLevels(LFile))
+    if (OpenSet(LFile))
     {
         return;
     }

@@ -4,7 +4,7 @@
 // window or asks whether the pointer is over it takes the place from here.
 #pragma once
 
-#include "level/level.h"
+#include "level/records.h"
 
 /*==== The board, the palettes and the bar ====*/
 

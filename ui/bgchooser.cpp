@@ -10,6 +10,9 @@
 
 #include <SDL_gfxPrimitives.h>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"

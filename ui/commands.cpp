@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/journal.h"
+#include "level/levelfile.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"

@@ -7,6 +7,7 @@
 // rectangle, a flood. A step is kept only when the record really changed.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"

@@ -4,6 +4,7 @@
 // closes the editor.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"

@@ -11,6 +11,7 @@
 // back as it was.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "level/journal.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"

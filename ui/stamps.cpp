@@ -8,6 +8,7 @@
 // only asks for a redraw when the pointer's cell (or the stamp) changed.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"

@@ -4,7 +4,8 @@
 
 #include <SDL.h>
 
-#include "level/level.h"
+#include "level/journal.h"
+#include "level/records.h"
 
 /*==== cmdbar.cpp: the command bar and the status line ====*/
 

@@ -2,6 +2,7 @@
 // rectangle and flood fills, driven with scripted input.
 #include <gtest/gtest.h>
 
+#include "level/history.h"
 #include "render/render.h"
 #include "support/support.h"
 #include "ui/ui.h"
