@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 
+#include "level/history.h"
 #include "render/fixture.h"
 #include "support/support.h"
 #include "ui/ui.h"
