@@ -30,6 +30,10 @@ int OperTxtMenu(const TxtMenu items);
 // Shows a short text on the status line; a text ending in "!" is red.
 void DrawMsg(const char *text);
 
+// What the status line shows when the editing loop starts ("" for nothing);
+// start-up and the journal put a warning about the level file here.
+extern const char *EditStartMessage;
+
 // Draws the bar and the status text that were drawn last again.
 void RedrawStrip();
 
@@ -93,10 +97,6 @@ void RepaintIfLost();
 void PollScreen();
 
 /*==== editor.cpp: the editing loop ====*/
-
-// What the status line shows when the editing loop starts ("" for nothing);
-// start-up puts a warning about the level file here.
-extern const char *EditStartMessage;
 
 // Runs the editor until the user quits.
 void Edit();
