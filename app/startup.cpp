@@ -143,17 +143,17 @@ static void ReadLevelFile()
     {
         fprintf(stderr, "%s: cannot be read to its end: %s; the levels after it are missing\n",
                 LFile, OpenFailureText(LoadError));
-        EditStartMessage = "Read error!";
+        EditStartMessage = READ_ERROR;
         MarkUnsaved();
     }
     else if (LoadError != ENOENT)
     {
         fprintf(stderr, "%s: cannot be read: %s\n", LFile, OpenFailureText(LoadError));
-        EditStartMessage = "Can't read!";
+        EditStartMessage = CANT_READ;
     }
     else
     {
-        EditStartMessage = "New file";
+        EditStartMessage = NEW_FILE;
     }
 }
 

@@ -266,7 +266,7 @@ void UndoOrRedo(int undo)
     CopyText(background, sizeof background, Lvl[Level].Background);
     if (!(undo ? Undo(Level) : Redo(Level)))
     {
-        DrawMsg(undo ? "Nothing to undo" : "Nothing to redo");
+        DrawMsg(undo ? CANT_UNDO : CANT_REDO);
         return;
     }
     SetCaption();
@@ -275,5 +275,5 @@ void UndoOrRedo(int undo)
         ComposeBackground(&Lvl[Level]);
     }
     DrawGame();
-    DrawMsg(undo ? "Undo" : "Redo");
+    DrawMsg(undo ? UNDONE : REDONE);
 }

@@ -60,7 +60,7 @@ void SetMessages()
         return;
     }
     DrawTxtMenu(M_Msg);
-    DrawMsg("...Esc");
+    DrawMsg(MESSAGE_EXIT);
     DrawMessages();
     PushOverlay(DrawMessages);
 

@@ -337,7 +337,7 @@ void ShowBrushStatus()
     }
     else if (M_Fg.Kept || M_Bg.Kept)
     {
-        DrawMsg(M_Fg.Kept ? "Fg kept" : "Bg kept");
+        DrawMsg(M_Fg.Kept ? FG_KEPT : BG_KEPT);
     }
 }
 

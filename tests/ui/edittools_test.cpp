@@ -125,7 +125,7 @@ TEST_F(EditTools, StatusLineSaysWhatHappened)
 {
     CtrlKey(SDLK_z, 26);
     Run();
-    // "Nothing to undo" is grey text on the status line.
+    // "Can't undo" is grey text on the status line.
     EXPECT_GT(CountPixels(screen, 351, 401, 439, 409, 200, 200, 200), 0);
     EXPECT_EQ(CountPixels(screen, 351, 401, 439, 409, 250, 50, 50), 0);
 }
