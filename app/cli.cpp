@@ -20,8 +20,11 @@ char CliOut[CLI_PATH_SIZE] = "";
 int CliLevel = -1;
 int CliShades = -1;
 
-// -o, --level and --shades were given: they only go with --render.
+// --level and --shades were given: they only go with --render; -o was
+// given: it goes with --render and the imports, and may go with
+// --export-json.
 static int RenderOptionsSeen = 0;
+static int OutSeen = 0;
 
 // Back to "no mode option given", for a process that parses more than once.
 void ResetCliOptions()
@@ -33,6 +36,7 @@ void ResetCliOptions()
     CliLevel = -1;
     CliShades = -1;
     RenderOptionsSeen = 0;
+    OutSeen = 0;
 }
 
 // The modes' lines, aligned with the six the editor prints before them.
@@ -44,6 +48,11 @@ void PrintCliHelp()
     printf("     --level <n>         level n alone (400x400); default: a sheet of all\n");
     printf("     --shades <s>        none, transparent or solid; default: the settings\n");
     printf("     --scale <n>         with --level: the picture n times as large (1 to 4)\n");
+    printf("   --export-tmx <dir>  Write the levels (-l or the default file) as maps for Tiled\n");
+    printf("   --import-tmx <dir>  Read the maps of <dir> back, into the level file -o names\n");
+    printf("   --export-json       Write the levels as JSON, to -o <file> or standard output\n");
+    printf(
+        "   --import-json <in>  Read JSON (- for standard input) into the level file -o names\n");
 }
 
 // Copies the value after argv[*i] into dst; a missing or too long value is
@@ -74,29 +83,64 @@ static int ParseLevelNumber(const char *text)
     return len == 1 ? chartoint(text[0]) : chartoint(text[0]) * 10 + chartoint(text[1]);
 }
 
+// The modes, by option: what each is called and what its value names
+// (null for a mode that takes none).
+struct ModeOption
+{
+    const char *Option;
+    int Mode;
+    const char *Value;
+};
+static const ModeOption MODE_OPTIONS[] = {
+    {"--check", CLI_CHECK, "a level file name"},
+    {"--render", CLI_RENDER, "a level file name"},
+    {"--export-tmx", CLI_EXPORT_TMX, "a folder name"},
+    {"--import-tmx", CLI_IMPORT_TMX, "a folder name"},
+    {"--export-json", CLI_EXPORT_JSON, nullptr},
+    {"--import-json", CLI_IMPORT_JSON, "a file name"},
+};
+
+static const char *ModeName(int mode)
+{
+    for (const ModeOption &m : MODE_OPTIONS)
+    {
+        if (m.Mode == mode)
+        {
+            return m.Option;
+        }
+    }
+    return "";
+}
+
 // One mode option and its value; see app.h for what it returns.
 int ParseCliOption(int argc, char **argv, int *i)
 {
     const char *arg = argv[*i];
     char value[CLI_PATH_SIZE];
-    int mode = strcmp(arg, "--check") == 0    ? CLI_CHECK
-               : strcmp(arg, "--render") == 0 ? CLI_RENDER
-                                              : 0;
-    if (mode)
+    for (const ModeOption &m : MODE_OPTIONS)
     {
-        if (CliMode != CLI_NONE && CliMode != mode)
+        if (strcmp(arg, m.Option) != 0)
         {
-            fprintf(stderr, "%s: --check and --render do not go together\n", argv[0]);
+            continue;
+        }
+        if (CliMode != CLI_NONE && CliMode != m.Mode)
+        {
+            fprintf(stderr, "%s: %s and %s do not go together\n", argv[0], ModeName(CliMode),
+                    m.Option);
             return -1;
         }
-        CliMode = mode;
+        CliMode = m.Mode;
         CliSeen = 1;
-        return TakeValue(argc, argv, i, CliFile, sizeof CliFile, "a level file name") ? 1 : -1;
+        if (!m.Value)
+        {
+            return 1;
+        }
+        return TakeValue(argc, argv, i, CliFile, sizeof CliFile, m.Value) ? 1 : -1;
     }
     if (strcmp(arg, "-o") == 0)
     {
         CliSeen = 1;
-        RenderOptionsSeen = 1;
+        OutSeen = 1;
         return TakeValue(argc, argv, i, CliOut, sizeof CliOut, "a file name") ? 1 : -1;
     }
     if (strcmp(arg, "--level") == 0)
@@ -154,6 +198,25 @@ static int SameFile(const char *a, const char *b)
            sa.st_ino == sb.st_ino;
 }
 
+int StartHeadless(const char *program)
+{
+    Scale = 1;
+    // The picture is drawn off any display: the dummy driver gives a real
+    // software screen, and VIDEO_INIT asks it for 32 bits per pixel.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    {
+        fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
+        (void)program;
+        return 0;
+    }
+    atexit(SDL_Quit);
+    FULLSCR = 0;
+    VIDEO_INIT();
+    LoadSprites();
+    return 1;
+}
+
 // The headless start-up of --render, then the picture. Returns the exit status.
 static int RunRender(const char *program)
 {
@@ -177,19 +240,10 @@ static int RunRender(const char *program)
     // Only the command line's scale enlarges a picture; the drawing itself
     // is always the 400x400 board.
     ExportScale = CommandScale > 0 ? CommandScale : 1;
-    Scale = 1;
-    // The picture is drawn off any display: the dummy driver gives a real
-    // software screen, and VIDEO_INIT asks it for 32 bits per pixel.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    if (!StartHeadless(program))
     {
-        fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }
-    atexit(SDL_Quit);
-    FULLSCR = 0;
-    VIDEO_INIT();
-    LoadSprites();
     if (!LoadLevels(levels))
     {
         fprintf(stderr, "%s: cannot read %s%s: %s\n", program, CliFile,
@@ -206,10 +260,72 @@ static int RunRender(const char *program)
     return 0;
 }
 
+// The file options of the modes for other tools, made absolute: the tile
+// sheet is drawn after the program has entered its data folder.
+struct ToolPaths
+{
+    char File[CLI_PATH_SIZE];   // the mode's own value: a folder or a file
+    char Out[CLI_PATH_SIZE];    // -o, or "-" when it is standard output
+    char Levels[CLI_PATH_SIZE]; // the level file, -l or the default
+};
+
+static int AnchorToolPaths(ToolPaths *p, const char *program)
+{
+    CopyText(p->File, sizeof p->File, CliFile);
+    CopyText(p->Out, sizeof p->Out, CliOut[0] ? CliOut : "-");
+    CopyText(p->Levels, sizeof p->Levels, LFile);
+    return (strcmp(p->File, "-") == 0 || Anchor(p->File, sizeof p->File, program)) &&
+           (strcmp(p->Out, "-") == 0 || Anchor(p->Out, sizeof p->Out, program)) &&
+           Anchor(p->Levels, sizeof p->Levels, program);
+}
+
+// The modes that hand the set to other tools and take it back.
+static int RunToolMode(const char *program)
+{
+    if (RenderOptionsSeen || CommandScale >= 0)
+    {
+        fprintf(stderr, "%s: --level, --shades and --scale go with --render <file>\n", program);
+        return 2;
+    }
+    int needsOut = CliMode == CLI_IMPORT_TMX || CliMode == CLI_IMPORT_JSON;
+    if (needsOut && !CliOut[0])
+    {
+        fprintf(stderr, "%s: %s needs -o <file>\n", program, ModeName(CliMode));
+        return 2;
+    }
+    if (CliMode == CLI_EXPORT_TMX && OutSeen)
+    {
+        fprintf(stderr, "%s: --export-tmx writes into its folder and takes no -o\n", program);
+        return 2;
+    }
+    ToolPaths p;
+    if (!AnchorToolPaths(&p, program))
+    {
+        return 2;
+    }
+    if (needsOut && strcmp(p.Out, "-") == 0)
+    {
+        fprintf(stderr, "%s: %s writes a level file, not standard output\n", program,
+                ModeName(CliMode));
+        return 2;
+    }
+    switch (CliMode)
+    {
+    case CLI_EXPORT_TMX:
+        return RunExportTmx(program, p.File, p.Levels);
+    case CLI_IMPORT_TMX:
+        return RunImportTmx(program, p.File, p.Out);
+    case CLI_EXPORT_JSON:
+        return RunExportJson(program, p.Levels, p.Out);
+    default:
+        return RunImportJson(program, p.File, p.Out);
+    }
+}
+
 // The options must fit together before anything is read or drawn.
 int RunCliMode(const char *program)
 {
-    if (CliMode == CLI_NONE || (CliMode == CLI_CHECK && RenderOptionsSeen))
+    if (CliMode == CLI_NONE || (CliMode == CLI_CHECK && (RenderOptionsSeen || OutSeen)))
     {
         fprintf(stderr, "%s: -o, --level and --shades go with --render <file>\n", program);
         return 2;
@@ -217,6 +333,10 @@ int RunCliMode(const char *program)
     if (CliMode == CLI_CHECK)
     {
         return RunCheck(CliFile);
+    }
+    if (CliMode != CLI_RENDER)
+    {
+        return RunToolMode(program);
     }
     if (CommandScale == SCALE_AUTO || (CommandScale > 1 && CliLevel < 0))
     {
