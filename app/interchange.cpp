@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 
 /*==== Globals: set by each refused import ====*/
@@ -94,7 +97,7 @@ int IsUtf8(const char *text)
     return 1;
 }
 
-void ShownText(const char *text, char *out, size_t size)
+void TextAsShown(const char *text, char *out, size_t size)
 {
     const unsigned char *s = (const unsigned char *)text;
     size_t o = 0;

@@ -14,6 +14,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 
 using nlohmann::json;
@@ -95,7 +98,7 @@ static void WriteLevel(std::string *out, int slot, const LvlRec *rec, int last)
 
 int RunExportJson(const char *program, const char *levelFile, const char *out)
 {
-    if (!LoadLevels(levelFile))
+    if (!OpenSet(levelFile))
     {
         ImportFail(levelFile, "cannot be read%s: %s", LoadCut ? " to its end" : "",
                    OpenFailureText(LoadError));

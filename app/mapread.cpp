@@ -13,6 +13,9 @@
 #include <pugixml.hpp>
 #include <zlib.h>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 
 const char *const MAP_LAYER_NAMES[MAP_LAYERS] = {"Background", "Foreground", "Messages",
@@ -414,7 +417,7 @@ static int TakeProperty(const MapRec *map, int k, LvlRec *rec, const char *file)
                               MAP_KEY_NAMES[k]);
         }
         char shown[SHOWN_TEXT_SIZE];
-        ShownText(bytes, shown, sizeof shown);
+        TextAsShown(bytes, shown, sizeof shown);
         if (strcmp(shown, text) == 0)
         {
             text = bytes;

@@ -7,6 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 
 using nlohmann::json;

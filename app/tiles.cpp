@@ -13,6 +13,9 @@
 #include <SDL_gfxPrimitives.h>
 #include <png.h>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 #include "render/render.h"
 #include "ui/ui.h"

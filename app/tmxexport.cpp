@@ -16,6 +16,9 @@
 
 #include <pugixml.hpp>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 #include "render/render.h"
 
@@ -64,7 +67,7 @@ static void AddTextProperty(pugi::xml_node props, const char *name, const char *
     char shown[SHOWN_TEXT_SIZE];
     char hex[TEXT_HEX_SIZE];
     char bytesName[32];
-    ShownText(text, shown, sizeof shown);
+    TextAsShown(text, shown, sizeof shown);
     TextToHex(text, hex, sizeof hex);
     FormatText(bytesName, sizeof bytesName, "%s-bytes", name);
     AddProperty(props, name, nullptr).append_attribute("value") = shown;
@@ -344,7 +347,7 @@ int RunExportTmx(const char *program, const char *dir, const char *levelFile)
     {
         return 2;
     }
-    if (!LoadLevels(levelFile))
+    if (!OpenSet(levelFile))
     {
         ImportFail(levelFile, "cannot be read%s: %s", LoadCut ? " to its end" : "",
                    OpenFailureText(LoadError));

@@ -13,6 +13,9 @@
 
 #include <pugixml.hpp>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 
 constexpr size_t MAP_FILE_MAX = 64 * 1024 * 1024;

@@ -10,6 +10,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 #include "support/files.h"
 #include "support/support.h"
@@ -43,7 +45,7 @@ class Interchange : public ::testing::Test
     // What Save writes from the set the reader makes of file.
     std::string Saved(const std::string &file)
     {
-        LoadLevels(file.c_str());
+        OpenSet(file.c_str());
         std::string out = dir + "/saved.lvl";
         EXPECT_EQ(Save(out.c_str()), 1) << file;
         return ReadFile(out);
@@ -230,7 +232,7 @@ TEST_F(Interchange, EditsInTheMapsComeBack)
     fwrite(painted.data(), 1, painted.size(), m);
     fclose(m);
     ASSERT_EQ((Run("--import-tmx " + dir + "/maps -o " + dir + "/back.lvl", &status), status), 0);
-    ASSERT_EQ(LoadLevels((dir + "/back.lvl").c_str()), 1);
+    ASSERT_EQ(OpenSet((dir + "/back.lvl").c_str()), 1);
     EXPECT_STREQ(Lvl[0].Name, "h\xe9l");
     EXPECT_EQ(Lvl[0].Cells[0][0].FgType, 'c');
     EXPECT_EQ(Lvl[0].Cells[0][0].FgSprite, 'c');
@@ -243,6 +245,6 @@ TEST_F(Interchange, EditsInTheMapsComeBack)
     fwrite(renamed.data(), 1, renamed.size(), m);
     fclose(m);
     ASSERT_EQ((Run("--import-tmx " + dir + "/maps -o " + dir + "/back.lvl", &status), status), 0);
-    ASSERT_EQ(LoadLevels((dir + "/back.lvl").c_str()), 1);
+    ASSERT_EQ(OpenSet((dir + "/back.lvl").c_str()), 1);
     EXPECT_STREQ(Lvl[0].Name, "Hall");
 }
