@@ -1,5 +1,11 @@
-// The program: start-up, the settings file and the command line, the
-// command-line modes --check and --render, and the editing run itself.
+// The program: start-up and the editing run, the command line and its
+// modes, --check and --render's PNG pictures.
+//
+// Sections:
+//   startup.cpp  the settings files and the whole run
+//   cli.cpp      the command line and the modes --check and --render
+//   check.cpp    the level file checker
+//   export.cpp   the --render pictures written as PNG
 #pragma once
 
 #include <SDL.h>
@@ -7,7 +13,7 @@
 #include "level/records.h"
 #include "platform/platform.h"
 
-/*==== startup.cpp: settings and the whole run ====*/
+/*==== startup.cpp: the settings files and the whole run ====*/
 
 // Reads a settings file and applies it to Shades and FULLSCR.
 // Returns 1 when the file was opened, 0 when it could not be.
