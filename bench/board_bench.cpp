@@ -32,7 +32,7 @@ static void DrawFloor()
     SDL_BlitSurface(Lvl[Level].BgSurf, nullptr, screen, &at);
     at.x = at.y = 0;
     SDL_BlitSurface(Sh, nullptr, screen, &at);
-    SDL_UpdateRect(screen, 0, 0, 400, 400);
+    PushPicture(0, 0, 400, 400);
 }
 
 static void BM_DrawGame(benchmark::State &state)
@@ -98,7 +98,7 @@ static void BlitCell(int x, int y)
 
 static void PushCell(int x, int y)
 {
-    SDL_UpdateRect(screen, CELL * x, CELL * y, CELL, CELL);
+    PushPicture(CELL * x, CELL * y, CELL, CELL);
 }
 
 // Paints cell k of the board (column by column) with one of the two pairs.
@@ -133,7 +133,7 @@ static void BoardFloor()
             BlitCell(x, y);
         }
     }
-    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
 static void ClickAt(benchmark::State &state, int scale)

@@ -46,6 +46,7 @@ struct DrawnBoard
     Uint8 ShadeAlpha;
     int Level;
     int32_t Deadline;
+    int SpriteLoads;
     SprEntry Sprites[SPRITE_COUNT];
     SDL_Surface *Status[3];
     LvlCell Cells[BOARD_W][BOARD_H];
@@ -317,7 +318,7 @@ static int LowerStillHolds(const LvlRec *rec)
     Uint8 alpha = Sh ? Sh->format->alpha : 0;
     return Drawn.Lower && Drawn.Rec == rec && Drawn.BgSurf == rec->BgSurf &&
            Drawn.ShadeLayer == Sh && Drawn.Shades == Shades && Drawn.ShadeAlpha == alpha &&
-           memcmp(Drawn.Sprites, Spr, sizeof Spr) == 0;
+           Drawn.SpriteLoads == SpriteLoads && memcmp(Drawn.Sprites, Spr, sizeof Spr) == 0;
 }
 
 // The cells that differ from those last drawn: what their old and new
@@ -389,6 +390,7 @@ static void NoteDrawn(const LvlRec *rec)
     Drawn.ShadeAlpha = Sh ? Sh->format->alpha : 0;
     Drawn.Level = Level;
     Drawn.Deadline = rec->Deadline;
+    Drawn.SpriteLoads = SpriteLoads;
     memcpy(Drawn.Sprites, Spr, sizeof Spr);
     Drawn.Status[0] = SLevel;
     Drawn.Status[1] = STime;
@@ -431,7 +433,7 @@ static void DrawWithoutBackground(const LvlRec *rec)
     {
         BoardOverlay();
     }
-    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
 // Redraws what changed of the current level's board and pushes that
@@ -482,6 +484,6 @@ void DrawGame()
     CopyArea(screen, Shown, area);
     if (area.w > 0)
     {
-        SDL_UpdateRect(screen, area.x, area.y, area.w, area.h);
+        PushPicture(area.x, area.y, area.w, area.h);
     }
 }

@@ -1,5 +1,10 @@
-// Rendering: the sprite table, the board view, level activation and the
-// contact sheet.
+// Rendering: drawing the levels into the picture.
+//
+// Sections:
+//   sprites.cpp   the sprite table and the two blits
+//   board.cpp     the board view
+//   activate.cpp  level activation and the composed background
+//   sheet.cpp     pixels read back, and the contact sheet
 #pragma once
 
 #include <SDL.h>
@@ -22,6 +27,7 @@ extern SDL_Surface *SLevel;        // label in front of the level number
 extern SDL_Surface *SLives;        // loaded, never drawn
 extern SDL_Surface *STime;         // label in front of the time limit
 extern SDL_Surface *SNumbers;      // digit strip: glyph d at x 11*d, 11x15
+extern int SpriteLoads;            // how many times LoadSprites filled the table
 
 // Loads an image from an open stream, which it takes over and closes;
 // path gives the extension that names the format. Null when it does not load.
@@ -44,6 +50,15 @@ void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y);
 
 // Blits the rectangle (sx, sy, w, h) of the image to (dx, dy). Null draws nothing.
 void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int h, int dx, int dy);
+
+/*==== blend.cpp: the keyed blit with a per-surface alpha ====*/
+
+// Blits the whole image at (x, y) as the library would, when the library
+// would take its generic loop for it: a colour key, a per-surface alpha
+// below 255, no run-length encoding, no alpha channel, the target's pixel
+// format. Returns 1 when it drew (or nothing showed), 0 when the image is
+// of another kind and the library must draw it.
+int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
 
 /*==== board.cpp: the board view ====*/
 

@@ -176,9 +176,8 @@ static void DrawRectOutline()
 {
     DrawCellOutline(RectX0, RectY0, RectX1, RectY1);
     CellSpan span = SpanOf(RectX0, RectY0, RectX1, RectY1);
-    SDL_UpdateRect(screen, CELL * span.Left, CELL * span.Top,
-                   (Uint32)(CELL * (span.Right - span.Left + 1)),
-                   (Uint32)(CELL * (span.Bottom - span.Top + 1)));
+    PushPicture(CELL * span.Left, CELL * span.Top, CELL * (span.Right - span.Left + 1),
+                CELL * (span.Bottom - span.Top + 1));
 }
 
 int RectDragActive()

@@ -73,6 +73,16 @@ void RandomLevel(LvlRec *rec)
 
 /*==== The whole redraw, from scratch, every layer straight onto a picture ====*/
 
+// The library's own blit of the whole image at (x, y).
+void Blit(SDL_Surface *image, SDL_Surface *to, int x, int y)
+{
+    if (image)
+    {
+        SDL_Rect at = {(Sint16)x, (Sint16)y, 0, 0};
+        SDL_BlitSurface(image, nullptr, to, &at);
+    }
+}
+
 void Digit(SDL_Surface *to, unsigned d, int x, int y)
 {
     if (d < 10)
@@ -93,7 +103,7 @@ void WholeRedraw(SDL_Surface *to)
         for (int y = 0; y < BOARD_H; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
-            DrawSpr(Spr[c.BgSprite].Img, to, 20 * x + c.OffX, 20 * y + c.OffY);
+            Blit(Spr[c.BgSprite].Img, to, 20 * x + c.OffX, 20 * y + c.OffY);
         }
     }
     if (Shades != 0 && Sh)
@@ -106,17 +116,17 @@ void WholeRedraw(SDL_Surface *to)
             for (int y = 0; y < BOARD_H; y++)
             {
                 const LvlCell &c = rec->Cells[x][y];
-                DrawSpr(Spr[c.FgSprite].Shade, Sh, 20 * x + c.OffX, 20 * y + c.OffY);
+                Blit(Spr[c.FgSprite].Shade, Sh, 20 * x + c.OffX, 20 * y + c.OffY);
             }
         }
-        DrawSpr(Sh, to, 0, 0);
+        Blit(Sh, to, 0, 0);
     }
     for (int x = 0; x < BOARD_W; x++)
     {
         for (int y = 0; y < BOARD_H; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
-            DrawSpr(Spr[c.FgSprite].Img, to, 20 * x + c.OffX, 20 * y + c.OffY);
+            Blit(Spr[c.FgSprite].Img, to, 20 * x + c.OffX, 20 * y + c.OffY);
             if (c.MsgId >= 0)
             {
                 char label[8];
@@ -126,13 +136,13 @@ void WholeRedraw(SDL_Surface *to)
             }
         }
     }
-    DrawSpr(SLevel, to, 1, 384);
+    Blit(SLevel, to, 1, 384);
     Digit(to, (unsigned)(Level / 10), 15, 384);
     Digit(to, (unsigned)(Level % 10), 26, 384);
     if (rec->Deadline != 0)
     {
         Uint32 t = (Uint32)rec->Deadline;
-        DrawSpr(STime, to, 177, 383);
+        Blit(STime, to, 177, 383);
         Digit(to, t / 100, 191, 384);
         Digit(to, (t % 100) / 10, 202, 384);
         Digit(to, t % 10, 213, 384);
@@ -309,7 +319,7 @@ void OneEdit(int kind)
     case 13:
         // The rectangle being dragged: outlined and pushed after the board.
         DrawCellOutline(x, y, x1, y1);
-        SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+        PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
         break;
     }
 }
