@@ -298,14 +298,15 @@ static int Seen[16];
 static void LookAtGrid()
 {
     int i = 0;
-    // Slot 0: current (framed yellow), lacks a start and an exit (red mark).
+    // Slot 0: current (framed yellow), lacks a start and an exit (the red
+    // corner on its edge).
     Seen[i++] = PixelIs(screen, 0, 20, 255, 210, 0);
-    Seen[i++] = PixelIs(screen, 34, 4, 230, 30, 30);
+    Seen[i++] = PixelIs(screen, 34, 0, 230, 30, 30) && PixelIs(screen, 39, 6, 230, 30, 30);
     // Slot 1: has both and no message: no red mark, no frame.
-    Seen[i++] = !PixelIs(screen, 40 + 34, 4, 230, 30, 30);
+    Seen[i++] = !PixelIs(screen, 40 + 34, 0, 230, 30, 30);
     Seen[i++] = !PixelIs(screen, 40, 20, 255, 210, 0);
     // Slot 2: a message id that leads to an empty message: red mark.
-    Seen[i++] = PixelIs(screen, 80 + 34, 4, 230, 30, 30);
+    Seen[i++] = PixelIs(screen, 80 + 34, 0, 230, 30, 30);
     // Slot 5: empty, dark.
     Seen[i++] = PixelIs(screen, 5 * 40 + 20, 20, 20, 20, 20);
     // Slot 1's thumbnail: wall, ice and crate cells in three colours, the
