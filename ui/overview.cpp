@@ -236,8 +236,8 @@ static void DuplicateAt(int slot)
 {
     int first = InSelection(slot) ? Ov.SelFirst : slot;
     int count = InSelection(slot) ? Ov.SelLast - Ov.SelFirst + 1 : 1;
-    int result = count == 1 && !InSelection(slot) ? DuplicateLevel(slot)
-                                                  : DuplicateLevels(first, count);
+    int result =
+        count == 1 && !InSelection(slot) ? DuplicateLevel(slot) : DuplicateLevels(first, count);
     if (result == SET_DONE)
     {
         if (InSelection(slot))
