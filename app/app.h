@@ -4,16 +4,13 @@
 
 #include <SDL.h>
 
-#include "level/level.h"
 #include "platform/platform.h"
 
-/*==== startup.cpp: settings, command line and the whole run ====*/
+/*==== startup.cpp: settings and the whole run ====*/
 
 // Reads a settings file and applies it to Shades and FULLSCR.
 // Returns 1 when the file was opened, 0 when it could not be.
 Uint8 LoadConfig(const char *path);
-
-extern int CommandScale; // --scale as given: 1..4 or SCALE_AUTO; -1 when absent
 
 // Reads the editor's own settings file (only "scale=N" or "scale=auto"; the
 // game's file never holds editor settings). Returns 1 when the file was
@@ -28,43 +25,19 @@ void BuildPaths();
 // file, or the game's fallback when that cannot be opened.
 void ReadSettings();
 
-// 1 when option argv[i] has a value after it; otherwise prints
-// "PROGRAM: OPTION needs WHAT" and gives 0.
-int OptionHasValue(int argc, char **argv, int i, const char *what);
+// The whole start-up, the editing loop and shutdown. Returns the exit status.
+int RunEditor(int argc, char **argv);
 
-// A relative path joined to the folder the program was started in, an
-// absolute one as it is, into out. Returns 0 when the folder cannot be
-// read or the path does not fit.
-int AnchorPath(char *out, size_t size, const char *path);
+/*==== cli.cpp: the command line and the modes --check and --render ====*/
+
+constexpr int CLI_PATH_SIZE = 4096; // a file name the modes take, with its terminator
+
+extern int CommandScale; // --scale as given: 1..4 or SCALE_AUTO; -1 when absent
+extern int CliSeen;      // 1 once any mode option was given
 
 // Applies the command line. Returns 1 to go on; 0 when the program must end
 // now, with *status set (help and version give 0, bad arguments 2).
 int ParseCommandLine(int argc, char **argv, int *status);
-
-// The whole start-up, the editing loop and shutdown. Returns the exit status.
-int RunEditor(int argc, char **argv);
-
-/*==== cli.cpp: the command-line modes --check and --render ====*/
-
-constexpr int CLI_NONE = 0;
-constexpr int CLI_CHECK = 1;
-constexpr int CLI_RENDER = 2;
-constexpr int CLI_PATH_SIZE = 4096; // a file name the modes take, with its terminator
-
-extern int CliMode;                 // CLI_NONE (the editor), CLI_CHECK or CLI_RENDER
-extern int CliSeen;                 // 1 once any mode option was given
-extern char CliFile[CLI_PATH_SIZE]; // the level file of --check or --render, as given
-extern char CliOut[CLI_PATH_SIZE];  // the picture -o names, as given
-extern int CliLevel;                // --level: the one level to draw, -1 for the sheet
-extern int CliShades;               // --shades: the shade alpha, -1 to keep the settings
-
-// Takes the mode option at argv[*i], with its value (moving *i past it).
-// Returns 1 when it was one, 0 when argv[*i] is no mode option, and -1 after
-// printing a one-line message when its value is missing or bad.
-int ParseCliOption(int argc, char **argv, int *i);
-
-// Prints the help lines of the mode options, after the editor's own six.
-void PrintCliHelp();
 
 // Runs the mode the command line asked for, with no window. Returns the
 // exit status: for --check 0 clean, 1 findings, 2 unreadable; for --render

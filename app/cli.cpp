@@ -1,4 +1,5 @@
-// The command-line modes: their options, and --render's headless start-up.
+// The command line: the editor's options, the modes' options, and the
+// modes themselves, with --render's headless start-up.
 //
 // Both modes run without a window. --check needs no display at all; --render
 // draws with the editor's own board view on the dummy driver, so the picture
@@ -8,17 +9,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 #include "render/render.h"
 
+constexpr int CLI_NONE = 0;
+constexpr int CLI_CHECK = 1;
+constexpr int CLI_RENDER = 2;
+
 /*==== Globals: set by the command line, read once by RunCliMode ====*/
 
-int CliMode = CLI_NONE;
+int CommandScale = -1;
 int CliSeen = 0;
-char CliFile[CLI_PATH_SIZE] = "";
-char CliOut[CLI_PATH_SIZE] = "";
-int CliLevel = -1;
-int CliShades = -1;
+static int CliMode = CLI_NONE;           // CLI_NONE (the editor), CLI_CHECK or CLI_RENDER
+static char CliFile[CLI_PATH_SIZE] = ""; // the level file of --check or --render, as given
+static char CliOut[CLI_PATH_SIZE] = "";  // the picture -o names, as given
+static int CliLevel = -1;                // --level: the one level to draw, -1 for the sheet
+static int CliShades = -1;               // --shades: the shade alpha, -1 to keep the settings
 
 // -o, --level and --shades were given: they only go with --render.
 static int RenderOptionsSeen = 0;
@@ -35,8 +44,22 @@ void ResetCliOptions()
     RenderOptionsSeen = 0;
 }
 
+/*==== The modes' options ====*/
+
+// 1 when option argv[i] has a value after it; otherwise prints
+// "PROGRAM: OPTION needs WHAT" and gives 0.
+static int OptionHasValue(int argc, char **argv, int i, const char *what)
+{
+    if (i + 1 >= argc)
+    {
+        fprintf(stderr, "%s: %s needs %s\n", argv[0], argv[i], what);
+        return 0;
+    }
+    return 1;
+}
+
 // The modes' lines, aligned with the six the editor prints before them.
-void PrintCliHelp()
+static void PrintCliHelp()
 {
     printf("   --check <file>      Report what the level reader skips, cuts or changes\n");
     printf("   --render <file>     Draw levels of <file> into a PNG picture, no window:\n");
@@ -74,8 +97,10 @@ static int ParseLevelNumber(const char *text)
     return len == 1 ? chartoint(text[0]) : chartoint(text[0]) * 10 + chartoint(text[1]);
 }
 
-// One mode option and its value; see app.h for what it returns.
-int ParseCliOption(int argc, char **argv, int *i)
+// Takes the mode option at argv[*i], with its value (moving *i past it).
+// Returns 1 when it was one, 0 when argv[*i] is no mode option, and -1 after
+// printing a one-line message when its value is missing or bad.
+static int ParseCliOption(int argc, char **argv, int *i)
 {
     const char *arg = argv[*i];
     char value[CLI_PATH_SIZE];
@@ -132,6 +157,125 @@ int ParseCliOption(int argc, char **argv, int *i)
     }
     return 0;
 }
+
+/*==== The editor's options ====*/
+
+static void PrintHelp(const char *program)
+{
+    printf("Example of usage: %s --nosound -l levelfile.lvl -d demo.dmo\n", program);
+    printf(" Switches:\n");
+    printf("   -f, --fullscreen    Toggle fullscreen/windowed\n");
+    printf("   -l  <file>          Load level from <file>\n");
+    printf("   -h, --help          Display this help screen\n");
+    printf("   --version           Display version no.\n");
+    printf("   --scale <n|auto>    Enlarge the window n times (1 to 4), or to fit the desktop\n");
+    PrintCliHelp();
+}
+
+// A relative path joined to the folder the program was started in, an
+// absolute one as it is, into out. Returns 0 when the folder cannot be
+// read or the path does not fit.
+static int AnchorPath(char *out, size_t size, const char *path)
+{
+    if (path[0] == '/')
+    {
+        return CopyText(out, size, path);
+    }
+    char cwd[CLI_PATH_SIZE];
+    if (!getcwd(cwd, sizeof cwd))
+    {
+        return 0;
+    }
+    return FormatText(out, size, "%s/%s", cwd, path);
+}
+
+// The level file named with -l. The editor reads it after entering its
+// data directory, so when that is not the starting folder, a relative name
+// is made absolute here, where the user typed it. Returns 0 when the name
+// does not fit.
+static int LevelFileName(const char *arg, char *out, size_t size)
+{
+    if (strcmp(SHARE_DIR, ".") == 0)
+    {
+        return CopyText(out, size, arg);
+    }
+    return AnchorPath(out, size, arg);
+}
+
+int ParseCommandLine(int argc, char **argv, int *status)
+{
+    // A -l name too long is refused only once the whole line is read: a
+    // later --help or --version still answers, as it would after any option.
+    int nameTooLong = 0;
+    for (int i = 1; i < argc; i++)
+    {
+        const char *arg = argv[i];
+        int mode = ParseCliOption(argc, argv, &i);
+        if (mode < 0)
+        {
+            *status = 2;
+            return 0;
+        }
+        if (mode > 0)
+        {
+            continue;
+        }
+        if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0)
+        {
+            PrintHelp(argv[0]);
+            *status = 0;
+            return 0;
+        }
+        if (strcmp(arg, "-l") == 0)
+        {
+            if (!OptionHasValue(argc, argv, i, "a level file name"))
+            {
+                *status = 2;
+                return 0;
+            }
+            // A longer name would be cut to another file's name: refuse it,
+            // and leave LFile as it was.
+            char name[LFILE_SIZE];
+            if (!LevelFileName(argv[++i], name, sizeof name))
+            {
+                nameTooLong = 1;
+                continue;
+            }
+            CopyText(LFile, sizeof LFile, name);
+        }
+        else if (strcmp(arg, "-f") == 0 || strcmp(arg, "--fullscreen") == 0)
+        {
+            FULLSCR = FULLSCR == 0 ? 1 : 0;
+        }
+        else if (strcmp(arg, "--scale") == 0)
+        {
+            CommandScale = i + 1 < argc ? ParseScale(argv[++i]) : -1;
+            if (CommandScale < 0)
+            {
+                fprintf(stderr, "%s: --scale takes a number from 1 to %d, or auto\n", argv[0],
+                        MAX_SCALE);
+                *status = 2;
+                return 0;
+            }
+            Scale = CommandScale;
+        }
+        else if (strcmp(arg, "--version") == 0)
+        {
+            printf("%s ver. %s \n", EDITOR_NAME, EDITOR_VERSION);
+            *status = 0;
+            return 0;
+        }
+    }
+    if (nameTooLong)
+    {
+        fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0], LFILE_SIZE - 1);
+        *status = 2;
+        return 0;
+    }
+    return 1;
+}
+
+/*==== The modes ====*/
 
 // Makes a relative path absolute against the directory the program was
 // started in, since the render enters the data directory before it writes.
@@ -190,7 +334,7 @@ static int RunRender(const char *program)
     FULLSCR = 0;
     VIDEO_INIT();
     LoadSprites();
-    if (!LoadLevels(levels))
+    if (!OpenSet(levels))
     {
         fprintf(stderr, "%s: cannot read %s%s: %s\n", program, CliFile,
                 LoadCut ? " to its end" : "", OpenFailureText(LoadError));

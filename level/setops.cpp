@@ -9,7 +9,7 @@
 // the end. A level that leaves the set (deleted, or an insert or duplicate
 // undone) is parked in the step that took it out, so that redo and undo
 // bring it back exactly as it was, edits and history included.
-#include "level/level.h"
+#include "level/history.h"
 
 constexpr int OP_MOVE = 1;
 constexpr int OP_INSERT = 2;
@@ -49,6 +49,23 @@ static SetStep *StepAt(int i)
 static uint32_t CurrentOrder()
 {
     return Pos > 0 ? StepAt(Pos - 1)->Id : BaseId;
+}
+
+// Tells the histories whether the order is the saved one, whenever it
+// changes, so that Unsaved counts it.
+static void TellOrder()
+{
+    NoteSetOrder(CurrentOrder() == SavedId);
+}
+
+// Tells whoever follows the changes (the recovery journal) that the set
+// as a whole changed.
+static void TellSetChanged()
+{
+    if (ChangeHook)
+    {
+        ChangeHook(-1);
+    }
 }
 
 static void ForgetStep(SetStep *s)
@@ -114,6 +131,7 @@ static SetStep *PushStep(int kind, int a, int n, int b)
     s->Current = -1;
     s->Id = NextId++;
     Pos = Count;
+    TellOrder();
     return s;
 }
 
@@ -225,7 +243,7 @@ static int ValidBlock(int first, int count)
 static int SetChanged()
 {
     UpdateUnsaved();
-    JournalFollowSet();
+    TellSetChanged();
     return SET_DONE;
 }
 
@@ -358,6 +376,7 @@ int UndoSetOperation()
     if (result == SET_DONE)
     {
         Pos--;
+        TellOrder();
         SetChanged();
     }
     return result;
@@ -373,6 +392,7 @@ int RedoSetOperation()
     if (result == SET_DONE)
     {
         Pos++;
+        TellOrder();
         SetChanged();
     }
     return result;
@@ -386,6 +406,7 @@ int SetOrderSaved()
 void MarkSetOrderSaved()
 {
     SavedId = CurrentOrder();
+    TellOrder();
 }
 
 void ClearSetHistory()
@@ -396,4 +417,5 @@ void ClearSetHistory()
     }
     First = Count = Pos = 0;
     BaseId = SavedId = 0;
+    TellOrder();
 }

@@ -9,7 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/journal.h"
 #include "platform/platform.h"
 
 /*==== Globals: set by the handlers, for the whole run ====*/
@@ -57,7 +58,7 @@ void InstallSignalHandlers()
     }
 }
 
-void EndIfSignalled()
+void EndIfSignalled(int typing)
 {
     if (!EndSignal)
     {
@@ -65,7 +66,7 @@ void EndIfSignalled()
     }
     // A stroke held down is a change made; a text being typed is not one
     // until it is accepted.
-    if (!TypingText)
+    if (!typing)
     {
         EndChange();
     }

@@ -67,7 +67,7 @@ void DrawTxtMenu(const TxtMenu items)
         stringRGBA(screen, (Sint16)(2 + 8 * count), BAR_Y + 2, text, 250, 250, 250, 255);
         count += (int)length;
     }
-    SDL_UpdateRect(screen, 0, BAR_Y, BOARD_PIXELS, BAR_H);
+    PushPicture(0, BAR_Y, BOARD_PIXELS, BAR_H);
 }
 
 // An item answers for every x from one past the previous item's right edge
@@ -98,7 +98,7 @@ int OperTxtMenu(const TxtMenu items)
     return 0;
 }
 
-// A text ending in "!" is a warning and is drawn red; anything else grey.
+// A warning (IsWarningText) is drawn red; anything else grey.
 // The line holds 11 characters; a longer text is cut at the window's edge.
 void DrawMsg(const char *text)
 {
@@ -112,16 +112,15 @@ void DrawMsg(const char *text)
     }
     boxRGBA(screen, STATUS_X, BAR_Y, PICTURE_W - 1, PICTURE_H - 1, 16, 16, 16, 255);
     rectangleRGBA(screen, STATUS_X, BAR_Y, PICTURE_W - 1, PICTURE_H - 1, 32, 32, 32, 255);
-    size_t length = strlen(text);
-    if (length > 0 && text[length - 1] == '!')
+    if (IsWarningText(text))
     {
         stringRGBA(screen, STATUS_X + 1, BAR_Y + 1, text, 250, 50, 50, 255);
     }
-    else if (length > 0)
+    else if (text[0])
     {
         stringRGBA(screen, STATUS_X + 1, BAR_Y + 1, text, 200, 200, 200, 255);
     }
-    SDL_UpdateRect(screen, STATUS_X, BAR_Y, PICTURE_W - STATUS_X, BAR_H);
+    PushPicture(STATUS_X, BAR_Y, PICTURE_W - STATUS_X, BAR_H);
 }
 
 // For a repaint: the strip as it was last drawn.
@@ -133,3 +132,7 @@ void RedrawStrip()
     }
     DrawMsg(ShownStatus);
 }
+
+/*==== The first text: set by start-up, shown when the editing loop starts ====*/
+
+const char *EditStartMessage = "";

@@ -6,15 +6,13 @@
 // keys, Shift and the mouse buttons to the cell under the pointer, runs a
 // clicked command and switches levels on Up and Down. A quit request with
 // unsaved changes asks first.
+#include "level/history.h"
+#include "level/journal.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
 static const char *const QUIT_PROMPT = "Quit without saving? (y/n)";
-
-/*==== Globals: set by start-up before the loop begins ====*/
-
-const char *EditStartMessage = "";
 
 // The board is x 0..399, y 0..399; the palettes and the command bar lie
 // outside it, and no cell outside 0..19 is ever looked at. A pointer

@@ -4,6 +4,7 @@
 // closes the editor.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -30,7 +31,7 @@ void DrawMessages()
         }
     }
     SDL_SetClipRect(screen, nullptr);
-    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, MESSAGE_LIST_H);
+    PushPicture(0, 0, BOARD_PIXELS, MESSAGE_LIST_H);
 }
 
 // Types message index of the current level anew. A cancelled entry has
@@ -59,7 +60,7 @@ void SetMessages()
         return;
     }
     DrawTxtMenu(M_Msg);
-    DrawMsg("...Esc");
+    DrawMsg(MESSAGE_EXIT);
     DrawMessages();
     PushOverlay(DrawMessages);
 

@@ -10,21 +10,14 @@
 // until Tab or Escape closes it, and then the board comes back as it was.
 #include <ctype.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
 static const char *const BAR_HINT = "click: go  drag: move  d/i/x: dup/ins/del";
-static const char *const FULL_TEXT = "Set full!";
-static const char *const NO_MATCH_TEXT = "No level!";
-static const char *const FIND_PROMPT = "Find:";
-constexpr int FIND_FIELD_X = 44;     // the find field on the bar, after its prompt
-constexpr int FIND_FIELD_CHARS = 16; // then the level found, up to the status line
-constexpr int FOUND_TEXT_X = FIND_FIELD_X + 8 * FIND_FIELD_CHARS + 6;
 
-/*==== The view: List kept for the run, the rest reset at every opening ====*/
-
-OverviewState Ov = {0, -1, -1, 0, -1, -1, -1, -1, -1, -2};
+/*==== The text looked for last, kept for the run ====*/
 
 static char FindText[NAME_SIZE] = ""; // the last text looked for, offered again
 
@@ -34,36 +27,11 @@ void ResetOverview()
     FindText[0] = '\0';
 }
 
-// Everything but the view itself back to nothing under way.
-static void ResetOverviewState()
-{
-    int list = Ov.List;
-    Ov = {list, -1, -1, 0, -1, -1, -1, -1, -1, -2};
-}
-
 // The slot under the pointer, or -1 off the slots. Outside the window the
 // pointer's place is clamped to its edge, which is no slot either.
 static int SlotUnderPointer()
 {
     return PointerOnScreen() ? OverviewSlotAt(MX, MY) : -1;
-}
-
-static int InSelection(int slot)
-{
-    return Ov.SelFirst >= 0 && slot >= Ov.SelFirst && slot <= Ov.SelLast;
-}
-
-// 1 when some slot of a block holds a level of the set.
-static int BlockHoldsLevel(int first, int count)
-{
-    for (int i = first; i < first + count; i++)
-    {
-        if (SlotHoldsLevel(i))
-        {
-            return 1;
-        }
-    }
-    return 0;
 }
 
 static void ClearSelection()
@@ -153,7 +121,7 @@ static void ShowResult(int result)
 {
     if (result == SET_FULL)
     {
-        DrawOverviewBar(FULL_TEXT, 0, 250, 50, 50);
+        DrawOverviewBar(SET_FULL_TEXT, 0, 250, 50, 50);
         return;
     }
     if (result == SET_DONE)
@@ -215,7 +183,7 @@ static void UndoOrRedoSet(int undo)
     int result = undo ? UndoSetOperation() : RedoSetOperation();
     if (result == SET_NOTHING)
     {
-        DrawMsg(undo ? "Nothing to undo" : "Nothing to redo");
+        DrawMsg(undo ? CANT_UNDO : CANT_REDO);
         return;
     }
     if (result == SET_DONE)
@@ -226,7 +194,7 @@ static void UndoOrRedoSet(int undo)
     ShowResult(result);
     if (result == SET_DONE)
     {
-        DrawMsg(undo ? "Undo" : "Redo");
+        DrawMsg(undo ? UNDONE : REDONE);
     }
 }
 
@@ -234,13 +202,13 @@ static void UndoOrRedoSet(int undo)
 // and the copies are the selection; a slot outside the selection alone.
 static void DuplicateAt(int slot)
 {
-    int first = InSelection(slot) ? Ov.SelFirst : slot;
-    int count = InSelection(slot) ? Ov.SelLast - Ov.SelFirst + 1 : 1;
-    int result =
-        count == 1 && !InSelection(slot) ? DuplicateLevel(slot) : DuplicateLevels(first, count);
+    int first = OverviewSelected(slot) ? Ov.SelFirst : slot;
+    int count = OverviewSelected(slot) ? Ov.SelLast - Ov.SelFirst + 1 : 1;
+    int result = count == 1 && !OverviewSelected(slot) ? DuplicateLevel(slot)
+                                                       : DuplicateLevels(first, count);
     if (result == SET_DONE)
     {
-        if (InSelection(slot))
+        if (OverviewSelected(slot))
         {
             Ov.SelFirst = first + count;
             Ov.SelLast = first + 2 * count - 1;
@@ -269,7 +237,7 @@ static void InsertAt(int slot)
 // x over a slot: the question for its block, or for the slot alone.
 static void DeleteAt(int slot)
 {
-    if (InSelection(slot))
+    if (OverviewSelected(slot))
     {
         AskDelete(Ov.SelFirst, Ov.SelLast - Ov.SelFirst + 1);
     }
@@ -312,7 +280,7 @@ static void DrawFoundText()
     }
     else
     {
-        DrawOverviewBar(FindText[0] ? "none" : "", FOUND_TEXT_X, 150, 150, 150);
+        DrawOverviewBar(FindText[0] ? FIND_NONE : "", FOUND_TEXT_X, 150, 150, 150);
     }
 }
 
@@ -372,7 +340,7 @@ static int FindByName()
     }
     if (found < 0)
     {
-        DrawMsg(NO_MATCH_TEXT);
+        DrawMsg(NO_LEVEL);
         return 0;
     }
     Level = found;
@@ -431,27 +399,6 @@ static int OperOverviewKeys()
 }
 
 /*==== The pointer ====*/
-
-int OverviewDragPlan(int *first, int *count, int *to)
-{
-    if (Ov.DragFrom < 0 || Ov.DragOver < 0 || !Ov.DragMoved)
-    {
-        return 0;
-    }
-    int inBlock = InSelection(Ov.DragFrom);
-    *first = inBlock ? Ov.SelFirst : Ov.DragFrom;
-    *count = inBlock ? Ov.SelLast - Ov.SelFirst + 1 : 1;
-    if (!BlockHoldsLevel(*first, *count))
-    {
-        return 0;
-    }
-    // The pressed slot goes where the pointer is; the block stays whole
-    // within the slots.
-    int start = *first + Ov.DragOver - Ov.DragFrom;
-    int most = LEVEL_COUNT - *count;
-    *to = start < 0 ? 0 : (start > most ? most : start);
-    return 1;
-}
 
 // Where the level at slot goes when the block of count from first moves to
 // start at to.
@@ -512,13 +459,13 @@ static void Drop(int slot)
     int result = SET_NOTHING;
     if (planned && slot >= 0)
     {
-        result = count == 1 && !InSelection(pressed) ? MoveLevel(first, to)
-                                                     : MoveLevels(first, count, to);
+        result = count == 1 && !OverviewSelected(pressed) ? MoveLevel(first, to)
+                                                          : MoveLevels(first, count, to);
     }
     if (result == SET_DONE)
     {
         Ov.Anchor = NewPlace(Ov.Anchor < 0 ? pressed : Ov.Anchor, first, count, to);
-        if (InSelection(pressed))
+        if (OverviewSelected(pressed))
         {
             Ov.SelFirst = to;
             Ov.SelLast = to + count - 1;
@@ -547,7 +494,7 @@ static int OperOverviewPointer()
                 SelectRange(slot);
                 return 0;
             }
-            if (!InSelection(slot) && Ov.SelFirst >= 0)
+            if (!OverviewSelected(slot) && Ov.SelFirst >= 0)
             {
                 ClearSelection();
                 DrawOverview();
@@ -614,7 +561,7 @@ static void RedrawOverview()
 void RunOverview()
 {
     PushOverlay(RedrawOverview);
-    ResetOverviewState();
+    ResetOverviewGesture();
     DrawOverview();
     FollowPointer(SlotUnderPointer());
     for (;;)
@@ -633,7 +580,7 @@ void RunOverview()
         }
     }
     PopOverlay();
-    ResetOverviewState();
+    ResetOverviewGesture();
     SetLevel(Level);
     DrawGame();
     RedrawStrip();

@@ -15,6 +15,7 @@
 // highlighted.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -31,8 +32,7 @@ constexpr int LIST_CHARS = 23; // "NN " and 20 characters of the name
 constexpr int LIST_MARK_X = LIST_COLUMN_W - 9;
 constexpr int RED_CORNER = 12;               // the arms of a thumbnail's red corner
 constexpr int BAR_TEXT_RIGHT = STATUS_X - 1; // the status line covers the rest of the bar
-constexpr int BAR_CHARS = (BAR_TEXT_RIGHT - 2) / 8;
-constexpr int BG_CACHE = 16; // background images whose colour is remembered
+constexpr int BG_CACHE = 16;                 // background images whose colour is remembered
 
 /*==== Colours: worked out once per image, kept for the run ====*/
 
@@ -292,11 +292,6 @@ static int DropsOn(int slot)
     return OverviewDragPlan(&first, &count, &to) && slot >= to && slot < to + count;
 }
 
-static int Selected(int slot)
-{
-    return Ov.SelFirst >= 0 && slot >= Ov.SelFirst && slot <= Ov.SelLast;
-}
-
 /*==== The grid ====*/
 
 // A frame of the given width inside a slot, inset pixels from its edge.
@@ -349,7 +344,7 @@ static void DrawGridSlot(int slot, const CodePixels *map, int last)
     {
         FrameSlot(sx, sy, 1, 2, DROP_COLOUR);
     }
-    else if (Selected(slot))
+    else if (OverviewSelected(slot))
     {
         FrameSlot(sx, sy, 1, 2, SELECTED_COLOUR);
     }
@@ -377,7 +372,7 @@ static void DrawListRow(int slot, int last)
         ground = {0, 140, 170};
         ink = {255, 255, 255};
     }
-    else if (Selected(slot))
+    else if (OverviewSelected(slot))
     {
         ground = {40, 90, 200};
         ink = {255, 255, 255};
@@ -454,7 +449,7 @@ void DrawOverview()
     {
         DrawOneSlot(slot, last);
     }
-    SDL_UpdateRect(screen, 0, 0, GRID, GRID);
+    PushPicture(0, 0, GRID, GRID);
 }
 
 void DrawOverviewSlot(int slot)
@@ -465,7 +460,7 @@ void DrawOverviewSlot(int slot)
     }
     DrawOneSlot(slot, LastWrittenLevel());
     SDL_Rect r = SlotRect(slot);
-    SDL_UpdateRect(screen, r.x, r.y, r.w, r.h);
+    PushPicture(r.x, r.y, r.w, r.h);
 }
 
 void DrawOverviewBar(const char *text, int from, Uint8 r, Uint8 g, Uint8 b)
@@ -484,8 +479,8 @@ void DrawOverviewBar(const char *text, int from, Uint8 r, Uint8 g, Uint8 b)
     {
         vlineRGBA(screen, 0, BAR_Y, BAR_Y + BAR_H - 1, 32, 32, 32, 255);
     }
-    char shown[BAR_CHARS + 1];
+    char shown[OVERVIEW_BAR_CHARS + 1];
     CopyTextN(shown, sizeof shown, text, (size_t)((BAR_TEXT_RIGHT - x - 2) / 8));
     stringRGBA(screen, x + 2, BAR_Y + 2, shown, r, g, b, 255);
-    SDL_UpdateRect(screen, x, BAR_Y, BAR_TEXT_RIGHT + 1 - x, BAR_H);
+    PushPicture(x, BAR_Y, BAR_TEXT_RIGHT + 1 - x, BAR_H);
 }

@@ -124,7 +124,7 @@ void DrawMenu(const MenuRec *menu)
                           255, 255, 128);
         }
     }
-    SDL_UpdateRect(screen, x, 0, PALETTE_W, BOARD_PIXELS);
+    PushPicture(x, 0, PALETTE_W, BOARD_PIXELS);
 }
 
 // A fresh click is a held button (either one) whose press nothing has taken
@@ -143,7 +143,7 @@ static void TakeClick(const MenuRec *menu)
 // What the status line says over a kept palette's selected entry.
 static const char *KeptText(const MenuRec *menu)
 {
-    return menu == &M_Bg ? "Bg kept" : "Fg kept";
+    return menu == &M_Bg ? BG_KEPT : FG_KEPT;
 }
 
 // A click on the selected entry keeps its layer, or ends the keeping; a

@@ -8,6 +8,8 @@
 #include <vector>
 #include <unistd.h>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "render/render.h"
 #include "support/support.h"
 #include "ui/ui.h"
