@@ -1,9 +1,11 @@
 // The command line: the editor's options, the modes' options, and the
 // modes themselves, with --render's headless start-up.
 //
-// Both modes run without a window. --check needs no display at all; --render
+// Every mode runs without a window. --check needs no display at all; --render
 // draws with the editor's own board view on the dummy driver, so the picture
-// is exactly what the window shows, and writes it as a PNG.
+// is exactly what the window shows, and writes it as a PNG. The modes that
+// hand the set to other tools and take it back live in files of their own
+// (tmxexport.cpp, tmximport.cpp, jsonform.cpp); here they are only chosen.
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -18,19 +20,26 @@
 constexpr int CLI_NONE = 0;
 constexpr int CLI_CHECK = 1;
 constexpr int CLI_RENDER = 2;
+constexpr int CLI_EXPORT_TMX = 3;
+constexpr int CLI_IMPORT_TMX = 4;
+constexpr int CLI_EXPORT_JSON = 5;
+constexpr int CLI_IMPORT_JSON = 6;
 
 /*==== Globals: set by the command line, read once by RunCliMode ====*/
 
 int CommandScale = -1;
 int CliSeen = 0;
-static int CliMode = CLI_NONE;           // CLI_NONE (the editor), CLI_CHECK or CLI_RENDER
-static char CliFile[CLI_PATH_SIZE] = ""; // the level file of --check or --render, as given
-static char CliOut[CLI_PATH_SIZE] = "";  // the picture -o names, as given
+static int CliMode = CLI_NONE;           // CLI_NONE (the editor) or one of the modes above
+static char CliFile[CLI_PATH_SIZE] = ""; // the mode's own value (file or folder), as given
+static char CliOut[CLI_PATH_SIZE] = "";  // the file -o names, as given
 static int CliLevel = -1;                // --level: the one level to draw, -1 for the sheet
 static int CliShades = -1;               // --shades: the shade alpha, -1 to keep the settings
 
-// -o, --level and --shades were given: they only go with --render.
+// --level and --shades were given: they only go with --render; -o was
+// given: it goes with --render and the imports, and may go with
+// --export-json.
 static int RenderOptionsSeen = 0;
+static int OutSeen = 0;
 
 // Back to "no mode option given", for a process that parses more than once.
 void ResetCliOptions()
@@ -42,6 +51,7 @@ void ResetCliOptions()
     CliLevel = -1;
     CliShades = -1;
     RenderOptionsSeen = 0;
+    OutSeen = 0;
 }
 
 /*==== The modes' options ====*/
@@ -67,6 +77,11 @@ static void PrintCliHelp()
     printf("     --level <n>         level n alone (400x400); default: a sheet of all\n");
     printf("     --shades <s>        none, transparent or solid; default: the settings\n");
     printf("     --scale <n>         with --level: the picture n times as large (1 to 4)\n");
+    printf("   --export-tmx <dir>  Write the levels (-l or the default file) as maps for Tiled\n");
+    printf("   --import-tmx <dir>  Read the maps of <dir> back, into the level file -o names\n");
+    printf("   --export-json       Write the levels as JSON, to -o <file> or standard output\n");
+    printf(
+        "   --import-json <in>  Read JSON (- for standard input) into the level file -o names\n");
 }
 
 // Copies the value after argv[*i] into dst; a missing or too long value is
@@ -97,6 +112,35 @@ static int ParseLevelNumber(const char *text)
     return len == 1 ? chartoint(text[0]) : chartoint(text[0]) * 10 + chartoint(text[1]);
 }
 
+// The modes, by option: what each is called and what its value names
+// (null for a mode that takes none).
+struct ModeOption
+{
+    const char *Option;
+    int Mode;
+    const char *Value;
+};
+static const ModeOption MODE_OPTIONS[] = {
+    {"--check", CLI_CHECK, "a level file name"},
+    {"--render", CLI_RENDER, "a level file name"},
+    {"--export-tmx", CLI_EXPORT_TMX, "a folder name"},
+    {"--import-tmx", CLI_IMPORT_TMX, "a folder name"},
+    {"--export-json", CLI_EXPORT_JSON, nullptr},
+    {"--import-json", CLI_IMPORT_JSON, "a file name"},
+};
+
+static const char *ModeName(int mode)
+{
+    for (const ModeOption &m : MODE_OPTIONS)
+    {
+        if (m.Mode == mode)
+        {
+            return m.Option;
+        }
+    }
+    return "";
+}
+
 // Takes the mode option at argv[*i], with its value (moving *i past it).
 // Returns 1 when it was one, 0 when argv[*i] is no mode option, and -1 after
 // printing a one-line message when its value is missing or bad.
@@ -104,24 +148,30 @@ static int ParseCliOption(int argc, char **argv, int *i)
 {
     const char *arg = argv[*i];
     char value[CLI_PATH_SIZE];
-    int mode = strcmp(arg, "--check") == 0    ? CLI_CHECK
-               : strcmp(arg, "--render") == 0 ? CLI_RENDER
-                                              : 0;
-    if (mode)
+    for (const ModeOption &m : MODE_OPTIONS)
     {
-        if (CliMode != CLI_NONE && CliMode != mode)
+        if (strcmp(arg, m.Option) != 0)
         {
-            fprintf(stderr, "%s: --check and --render do not go together\n", argv[0]);
+            continue;
+        }
+        if (CliMode != CLI_NONE && CliMode != m.Mode)
+        {
+            fprintf(stderr, "%s: %s and %s do not go together\n", argv[0], ModeName(CliMode),
+                    m.Option);
             return -1;
         }
-        CliMode = mode;
+        CliMode = m.Mode;
         CliSeen = 1;
-        return TakeValue(argc, argv, i, CliFile, sizeof CliFile, "a level file name") ? 1 : -1;
+        if (!m.Value)
+        {
+            return 1;
+        }
+        return TakeValue(argc, argv, i, CliFile, sizeof CliFile, m.Value) ? 1 : -1;
     }
     if (strcmp(arg, "-o") == 0)
     {
         CliSeen = 1;
-        RenderOptionsSeen = 1;
+        OutSeen = 1;
         return TakeValue(argc, argv, i, CliOut, sizeof CliOut, "a file name") ? 1 : -1;
     }
     if (strcmp(arg, "--level") == 0)
@@ -321,19 +371,10 @@ static int RunRender(const char *program)
     // Only the command line's scale enlarges a picture; the drawing itself
     // is always the 400x400 board.
     ExportScale = CommandScale > 0 ? CommandScale : 1;
-    Scale = 1;
-    // The picture is drawn off any display: the dummy driver gives a real
-    // software screen, and VIDEO_INIT asks it for 32 bits per pixel.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    if (!StartHeadless(program))
     {
-        fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }
-    atexit(SDL_Quit);
-    FULLSCR = 0;
-    VIDEO_INIT();
-    LoadSprites();
     if (!OpenSet(levels))
     {
         fprintf(stderr, "%s: cannot read %s%s: %s\n", program, CliFile,
@@ -350,10 +391,72 @@ static int RunRender(const char *program)
     return 0;
 }
 
+// The file options of the modes for other tools, made absolute: the tile
+// sheet is drawn after the program has entered its data folder.
+struct ToolPaths
+{
+    char File[CLI_PATH_SIZE];   // the mode's own value: a folder or a file
+    char Out[CLI_PATH_SIZE];    // -o, or "-" when it is standard output
+    char Levels[CLI_PATH_SIZE]; // the level file, -l or the default
+};
+
+static int AnchorToolPaths(ToolPaths *p, const char *program)
+{
+    CopyText(p->File, sizeof p->File, CliFile);
+    CopyText(p->Out, sizeof p->Out, CliOut[0] ? CliOut : "-");
+    CopyText(p->Levels, sizeof p->Levels, LFile);
+    return (strcmp(p->File, "-") == 0 || Anchor(p->File, sizeof p->File, program)) &&
+           (strcmp(p->Out, "-") == 0 || Anchor(p->Out, sizeof p->Out, program)) &&
+           Anchor(p->Levels, sizeof p->Levels, program);
+}
+
+// The modes that hand the set to other tools and take it back.
+static int RunToolMode(const char *program)
+{
+    if (RenderOptionsSeen || CommandScale >= 0)
+    {
+        fprintf(stderr, "%s: --level, --shades and --scale go with --render <file>\n", program);
+        return 2;
+    }
+    int needsOut = CliMode == CLI_IMPORT_TMX || CliMode == CLI_IMPORT_JSON;
+    if (needsOut && !CliOut[0])
+    {
+        fprintf(stderr, "%s: %s needs -o <file>\n", program, ModeName(CliMode));
+        return 2;
+    }
+    if (CliMode == CLI_EXPORT_TMX && OutSeen)
+    {
+        fprintf(stderr, "%s: --export-tmx writes into its folder and takes no -o\n", program);
+        return 2;
+    }
+    ToolPaths p;
+    if (!AnchorToolPaths(&p, program))
+    {
+        return 2;
+    }
+    if (needsOut && strcmp(p.Out, "-") == 0)
+    {
+        fprintf(stderr, "%s: %s writes a level file, not standard output\n", program,
+                ModeName(CliMode));
+        return 2;
+    }
+    switch (CliMode)
+    {
+    case CLI_EXPORT_TMX:
+        return RunExportTmx(program, p.File, p.Levels);
+    case CLI_IMPORT_TMX:
+        return RunImportTmx(program, p.File, p.Out);
+    case CLI_EXPORT_JSON:
+        return RunExportJson(program, p.Levels, p.Out);
+    default:
+        return RunImportJson(program, p.File, p.Out);
+    }
+}
+
 // The options must fit together before anything is read or drawn.
 int RunCliMode(const char *program)
 {
-    if (CliMode == CLI_NONE || (CliMode == CLI_CHECK && RenderOptionsSeen))
+    if (CliMode == CLI_NONE || (CliMode == CLI_CHECK && (RenderOptionsSeen || OutSeen)))
     {
         fprintf(stderr, "%s: -o, --level and --shades go with --render <file>\n", program);
         return 2;
@@ -361,6 +464,10 @@ int RunCliMode(const char *program)
     if (CliMode == CLI_CHECK)
     {
         return RunCheck(CliFile);
+    }
+    if (CliMode != CLI_RENDER)
+    {
+        return RunToolMode(program);
     }
     if (CommandScale == SCALE_AUTO || (CommandScale > 1 && CliLevel < 0))
     {

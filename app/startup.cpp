@@ -11,7 +11,7 @@
 #include "level/levelfile.h"
 #include "app/app.h"
 #include "render/render.h"
-#include "ui/ui.h"
+#include "ui/public.h"
 
 /*==== Settings file ====*/
 

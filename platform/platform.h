@@ -1,13 +1,17 @@
-// The platform: the display and its globals, the input state and the event
-// filter, the wait for input. Everything above it reaches the library's
-// window and events through here.
+// The platform: everything above it reaches the library's window and
+// events through here. Where things lie in the window is platform/layout.h.
+//
+// Sections:
+//   display.cpp           the names, paths and display globals, the video mode
+//   present.cpp           the picture, its scale, and its push to the window
+//   image.cpp             loading images
+//   input.cpp, wait.cpp   the event filter and the input state; the wait
+//   signals.cpp           ending on a signal
 #pragma once
 
 #include <csignal>
 
 #include <SDL.h>
-
-#include "platform/layout.h"
 
 #include "platform/layout.h"
 
@@ -49,7 +53,7 @@ void ClearSurface(SDL_Surface *surface);
 // -1, 0 or 1 by the sign of v.
 int sgn(int v);
 
-/*==== present.cpp: the picture, its scale and the window ====*/
+/*==== present.cpp: the picture, its scale, and its push to the window ====*/
 
 // Every screen draws into `screen`, a picture of WIDTH x HEIGHT (440x410)
 // pixels, and pushes parts of it to the window with PushPicture. The push
