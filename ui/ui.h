@@ -32,6 +32,24 @@ void DrawMsg(const char *text);
 // Draws the bar and the status text that were drawn last again.
 void RedrawStrip();
 
+// A note on the bar, in place of its items: a line about the cell under the
+// pointer, and a short tag at the bar's right end.
+constexpr int BAR_NOTE_SIZE = 64;
+constexpr int BAR_TAG_SIZE = 8;
+
+// Draws the bar with a note in place of its items and pushes it; a note too
+// long for the bar is cut and ends in "...".
+void DrawBarNote(const char *note, const char *tag);
+
+// Draws the bar with its items again in place of a note, and the status
+// text it covers.
+void RestoreBarItems(const TxtMenu items);
+
+// 1 when the bar drawn last shows these items; 1 when it shows this note
+// and tag. Neither draws anything.
+int BarShowsItems(const TxtMenu items);
+int BarShowsNote(const char *note, const char *tag);
+
 /*==== palette.cpp: the two palette columns ====*/
 
 struct MenuItem
@@ -300,6 +318,32 @@ void RunOverview();
 
 // Runs command c (1 "Name|" .. 7 "Save|") to its end.
 void RunCommand(int c);
+
+/*==== cellinfo.cpp: a cell's message and effector in sight ====*/
+
+// What the status line says when m finds all ten messages in use, and when
+// v turns the effector view on and off.
+constexpr const char *MSGS_FULL = "Msgs full!";
+constexpr const char *EFFECTORS_SHOWN = "E view on";
+constexpr const char *EFFECTORS_HIDDEN = "E view off";
+
+// Once a pass of the editing loop: the bar shows the message and the
+// effector of the cell under the pointer, or its items over any other cell
+// and off the board. Draws only when that differs from what the bar shows.
+void ShowCellNote();
+
+// The first message of rec whose text is empty and to which no cell
+// points; -1 when all ten are in use.
+int FreeMessage(const LvlRec *rec);
+
+// m over cell (x, y) of the current level: types the cell's message, or,
+// for a cell without an id, the first free message, which the cell then
+// points to. Id and text are one step; a cancel leaves the level as it
+// was. "Msgs full!" when the cell has no id and no message is free.
+void EditCellMessage(int x, int y);
+
+// v: turns the board's effector view on or off and says which.
+void ToggleEffectorView();
 
 /*==== messages.cpp: the message editor ====*/
 
