@@ -8,6 +8,7 @@
 // resting pointer costs no drawing. m over a cell types its message (taking
 // a free one for a cell without an id), and v turns the effector view of
 // the board on and off.
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"

@@ -9,6 +9,8 @@
 
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
+#include "level/journalfile.h"
 #include "render/render.h"
 #include "support/files.h"
 #include "support/support.h"
@@ -111,8 +113,7 @@ static int BarShows(const char *note, const char *tag)
     int tagX = STATUS_X - 2 - 8 * (int)strlen(tag);
     int noteEnd = 2 + 8 * (int)strlen(note);
     return BarText(2, note, BAR_INK) &&
-           CountPixels(screen, noteEnd, 401, tagX - 1, 408, 64, 64, 64) ==
-               (tagX - noteEnd) * 8 &&
+           CountPixels(screen, noteEnd, 401, tagX - 1, 408, 64, 64, 64) == (tagX - noteEnd) * 8 &&
            BarText(tagX, tag, TAG_INK);
 }
 
@@ -223,8 +224,10 @@ TEST_F(CellInfo, TheBarIsDrawnOnlyWhenItsNoteChanges)
         int x, y; // where the pointer goes after resting on cell (6, 7)
         int kept;
     } cases[] = {
-        {"resting", 130, 150, 1},       {"within the cell", 137, 141, 1},
-        {"same note", 170, 150, 1},     {"another note", 190, 150, 0},
+        {"resting", 130, 150, 1},
+        {"within the cell", 137, 141, 1},
+        {"same note", 170, 150, 1},
+        {"another note", 190, 150, 0},
         {"plain cell, the items", 210, 150, 0},
     };
     for (const auto &c : cases)
