@@ -321,15 +321,19 @@ extern const int KEY_TABLE_COUNT;
 // number of lines.
 int WrapHelpText(const char *text, int width, int *starts, int *lengths, int most);
 
-// The lines the help screen needs for the whole table (at most HELP_LINES
-// fit over the board).
+// The help screen shows the table on as many pages as it needs: one when
+// it fits the board, else pages of HELP_LINES - 1 lines over a last line
+// that says how to turn them. HelpPages counts them; HelpLines gives the
+// lines of the fullest page (at most HELP_LINES fit over the board).
+int HelpPages();
 int HelpLines();
 
 // Draws the help screen over the board and pushes it.
 void DrawHelp();
 
 // Shows the help screen until a key or a click, which does nothing else;
-// then the board as it was.
+// then the board as it was. Space and Page Down turn to the next page,
+// Page Up to the one before, when there are several.
 void ShowHelp();
 
 /*==== textentry.cpp: the prompt box and the one-line text entry ====*/
