@@ -160,5 +160,5 @@ void DrawGame()
     {
         BoardOverlay();
     }
-    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }

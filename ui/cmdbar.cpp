@@ -72,7 +72,7 @@ void DrawTxtMenu(const TxtMenu items)
         stringRGBA(screen, (Sint16)(2 + 8 * count), BAR_Y + 2, text, 250, 250, 250, 255);
         count += (int)length;
     }
-    SDL_UpdateRect(screen, 0, BAR_Y, BOARD_PIXELS, BAR_H);
+    PushPicture(0, BAR_Y, BOARD_PIXELS, BAR_H);
 }
 
 // The characters of the bar from x 2 up to the status line, less those a
@@ -121,7 +121,7 @@ void DrawBarNote(const char *note, const char *tag)
         stringRGBA(screen, x, BAR_Y + 2, ShownTag, EFFECTOR_RGB[0], EFFECTOR_RGB[1],
                    EFFECTOR_RGB[2], 255);
     }
-    SDL_UpdateRect(screen, 0, BAR_Y, BOARD_PIXELS, BAR_H);
+    PushPicture(0, BAR_Y, BOARD_PIXELS, BAR_H);
 }
 
 void RestoreBarItems(const TxtMenu items)
@@ -191,7 +191,7 @@ void DrawMsg(const char *text)
     {
         stringRGBA(screen, STATUS_X + 1, BAR_Y + 1, text, 200, 200, 200, 255);
     }
-    SDL_UpdateRect(screen, STATUS_X, BAR_Y, PICTURE_W - STATUS_X, BAR_H);
+    PushPicture(STATUS_X, BAR_Y, PICTURE_W - STATUS_X, BAR_H);
 }
 
 // For a repaint: the strip as it was last drawn.
@@ -207,3 +207,7 @@ void RedrawStrip()
     }
     DrawMsg(ShownStatus);
 }
+
+/*==== The first text: set by start-up, shown when the editing loop starts ====*/
+
+const char *EditStartMessage = "";

@@ -230,7 +230,7 @@ void DrawHelp()
                    HelpPage + 1, pages);
         HelpText(0, HELP_PAGE_LINES, line, (int)strlen(line), 150, 150, 180);
     }
-    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
 // Turns the page on Space or Page Down (after the last, the first again)

@@ -124,7 +124,7 @@ void DrawMenu(const MenuRec *menu)
                           255, 255, 128);
         }
     }
-    SDL_UpdateRect(screen, x, 0, PALETTE_W, BOARD_PIXELS);
+    PushPicture(x, 0, PALETTE_W, BOARD_PIXELS);
 }
 
 // A fresh click is a held button (either one) whose press nothing has taken
