@@ -18,7 +18,7 @@
 #include "level/levelfile.h"
 #include "app/app.h"
 #include "render/render.h"
-#include "ui/ui.h"
+#include "ui/public.h"
 
 /*==== Globals: filled by StartTiles and TileOfPair for one export ====*/
 
@@ -52,15 +52,16 @@ static int AddTile(int isDigit, char type, uint8_t sprite, int digit, const char
     return TileCount++;
 }
 
-static void AddPalette(const MenuRec *menu)
+static void AddPalette(int foreground)
 {
-    for (int i = 0; i < menu->Count; i++)
+    char code = 0;
+    const char *label = "";
+    for (int i = 0; PaletteEntryAt(foreground, i, &code, &label); i++)
     {
-        const MenuItem *item = &menu->Items[i];
-        int *slot = &PairTile[(uint8_t)item->Type][item->Sprite];
-        if (*slot < 0 && !(item->Type == ' ' && item->Sprite == ' '))
+        int *slot = &PairTile[(uint8_t)code][(uint8_t)code];
+        if (*slot < 0 && code != ' ')
         {
-            *slot = AddTile(0, item->Type, item->Sprite, 0, item->Label);
+            *slot = AddTile(0, code, (uint8_t)code, 0, label);
         }
     }
 }
@@ -75,9 +76,8 @@ void StartTiles()
             slot = -1;
         }
     }
-    FillMenus();
-    AddPalette(&M_Fg);
-    AddPalette(&M_Bg);
+    AddPalette(1);
+    AddPalette(0);
     for (int d = -1; d <= 9; d++)
     {
         DigitTiles[d + 1] = AddTile(1, 0, 0, d, "Digit");

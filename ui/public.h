@@ -31,6 +31,11 @@ extern const char NEW_FILE[];   // the level file does not exist yet
 // Fills both palettes with their fixed entries; "None" selected in each.
 void FillMenus();
 
+// Entry i of the foreground palette (foreground 1) or the background one
+// (0), for the tools that paint with the same elements: its code (both the
+// sprite and the type code) and its label. Returns 0 past the last entry.
+int PaletteEntryAt(int foreground, int i, char *code, const char **label);
+
 /*==== editor.cpp: the editing loop ====*/
 
 // Runs the editor until the user quits.
