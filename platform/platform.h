@@ -83,10 +83,11 @@ int AutoScale(int desktopW, int desktopH);
 int FitScale(int asked, int fullscreen, int desktopW, int desktopH, SDL_Rect **modes);
 
 // Turns SCALE_AUTO into a number from the desktop's size, and a scale that
-// does not fit (FitScale) into the largest that does, with one line on
+// does not fit (FitScale) for a window or, with fullscreen 1, for the
+// full screen, into the largest that does, with one line on
 // standard error. Call before the first video mode is set, while the
 // library still reports the desktop; later calls keep the scale.
-void ResolveScale();
+void ResolveScale(int fullscreen);
 
 // Enlarges the rectangle (x, y, w, h) of from n times, nearest neighbour,
 // into to with its top-left at (dx, dy). Both surfaces have the same pixel

@@ -99,7 +99,7 @@ int FitScale(int asked, int fullscreen, int desktopW, int desktopH, SDL_Rect **m
     return best;
 }
 
-void ResolveScale()
+void ResolveScale(int fullscreen)
 {
     // Asked before the first mode is set, the library gives the desktop's
     // size; after it, the window's, so the scale is fitted once only.
@@ -114,14 +114,14 @@ void ResolveScale()
         return;
     }
     fitted = 1;
-    SDL_Rect **modes = FULLSCR ? SDL_ListModes(nullptr, SDL_FULLSCREEN) : nullptr;
-    int fits = FitScale(Scale, FULLSCR, info->current_w, info->current_h, modes);
+    SDL_Rect **modes = fullscreen ? SDL_ListModes(nullptr, SDL_FULLSCREEN) : nullptr;
+    int fits = FitScale(Scale, fullscreen, info->current_w, info->current_h, modes);
     if (fits < Scale)
     {
         // A scale that does not fit would end the editor (full-screen) or
         // open a window larger than the screen: the largest that fits is
         // taken instead, with a word on why the window is smaller.
-        if (FULLSCR)
+        if (fullscreen)
         {
             fprintf(stderr, "%s: scale %d fits no full-screen mode; using scale %d\n", EDITOR_NAME,
                     Scale, fits);
