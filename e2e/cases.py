@@ -1113,6 +1113,7 @@ def a_scale_that_does_not_fit_falls_back(t):
     small = copy.copy(t)
     small.x = x
     small.pointer = None
+    small.new_dirs = t.new_dirs  # one count of run folders for the whole session
     try:
         for how, args, settings, line in (
                 ("command line", ["--scale", "4"], None,
