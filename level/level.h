@@ -227,6 +227,19 @@ int WriteFileSafely(const char *path, const char *data, size_t size, int flags);
 // one", ...), for a message beside errno.
 extern const char *WriteStep;
 
+constexpr int UNSAFE_FOLDER_SIZE = 4096; // UnsafeFolder with its terminator
+
+// The last per-user folder refused because it is not this user's alone (a
+// link, another user's, or one others may write); "" when none is.
+extern char UnsafeFolder[UNSAFE_FOLDER_SIZE];
+
+// Makes a per-user folder (mode 0700) when it is missing, and narrows one
+// of ours that others may enter to that. Returns 1 when path is then a real
+// folder, not a link, of this user that nobody else may write. Returns 0
+// when it could not be made (errno set), or when it is not ours alone: then
+// errno is EPERM, UnsafeFolder names it and stderr says so (once a folder).
+int UsePrivateFolder(const char *path);
+
 // What stood at a path at one moment: enough to see that it changed.
 struct FileStamp
 {
@@ -473,7 +486,8 @@ constexpr int BACKUP_KEEP = 5; // versions kept of each file
 
 // Keeps the bytes of levelFile, when it is a file that a save would
 // replace, in gameHome/backup (made when missing) under its name, path key
-// and the time; then drops all but the newest BACKUP_KEEP backups of it.
-// Returns 1 when there was nothing to keep or the copy is on the disk, 0
-// when it could not be made.
+// and the next number of its backups; then drops all but the newest
+// BACKUP_KEEP of them. Returns 1 when there was nothing to keep (no file,
+// or bytes the newest backup holds already) or the copy is on the disk, 0
+// (errno set) when it could not be made.
 int BackupLevelFile(const char *gameHome, const char *levelFile);
