@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -70,8 +71,34 @@ class Journal : public ::testing::Test
     {
         JournalClose();
         ClearHistory();
+        KeepJournals();
         std::string cmd = "rm -rf '" + Dir + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+
+    // With OSTREL_KEEP_JOURNALS naming a folder, every journal the test
+    // left (whole, cut or damaged) is copied there: the seeds of the
+    // journal reader's fuzz target.
+    void KeepJournals()
+    {
+        const char *keep = getenv("OSTREL_KEEP_JOURNALS");
+        if (!keep || !keep[0])
+        {
+            return;
+        }
+        std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::error_code ec;
+        std::filesystem::create_directories(keep, ec);
+        for (const auto &e : std::filesystem::recursive_directory_iterator(Dir, ec))
+        {
+            std::string name = e.path().filename().string();
+            if (e.is_regular_file() && name.find(".journal") != std::string::npos &&
+                name.find(".lock") == std::string::npos)
+            {
+                std::filesystem::copy_file(e.path(), std::string(keep) + "/" + test + "-" + name,
+                                           std::filesystem::copy_options::overwrite_existing, ec);
+            }
+        }
     }
 
     // One change of a level through the history, as the editor makes it.
