@@ -20,7 +20,10 @@
 //   written), reads back as the very same levels: a restored set that is
 //   saved loses nothing and gains nothing.
 #include "fuzz/fuzz.h"
-#include "level/level.h"
+#include "level/history.h"
+#include "level/journalfile.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 static LvlRec Read[LEVEL_COUNT];
 

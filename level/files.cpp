@@ -17,12 +17,14 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "level/level.h"
+#include "level/files.h"
 
-/*==== Globals: RecoveryDir set once at start-up, WriteStep by every write ====*/
+/*==== Globals: RecoveryDir set once at start-up, WriteStep by every write,
+  UnsafeFolder by every look at a per-user folder ====*/
 
 char RecoveryDir[RECOVERY_DIR_SIZE] = "";
 const char *WriteStep = "";
+char UnsafeFolder[UNSAFE_FOLDER_SIZE] = "";
 
 /*==== Reading ====*/
 
@@ -178,10 +180,9 @@ int ResolveSaveTarget(const char *path, char *out, size_t size)
 
 /*==== Small steps ====*/
 
-// Writes all size bytes at the descriptor's position. Returns 1, or 0 with
-// errno set (a full disk and a file size limit give ENOSPC and EFBIG).
-static int WriteAll(int fd, const char *data, size_t size)
+int WriteAll(int fd, const void *bytes, size_t size)
 {
+    const char *data = (const char *)bytes;
     while (size > 0)
     {
         ssize_t n = write(fd, data, size);
@@ -393,76 +394,6 @@ static int WriteByRename(const char *target, const struct stat *old, int existed
     }
     errno = err;
     return route;
-}
-
-/*==== Per-user folders ====*/
-
-char UnsafeFolder[UNSAFE_FOLDER_SIZE] = "";
-
-// Says on stderr that a per-user folder is refused, once for as long as it
-// stays refused for the same reason, and keeps its name.
-static void RefuseFolder(const char *path, const char *why)
-{
-    static const char *said = nullptr; // the reason given last for UnsafeFolder
-    if (strcmp(UnsafeFolder, path) != 0 || said != why)
-    {
-        said = why;
-        fprintf(stderr,
-                "Ostrel: %s %s, so nothing is kept in it (no journal, backups or rewrite "
-                "copies)\n",
-                path, why);
-    }
-    CopyText(UnsafeFolder, sizeof UnsafeFolder, path);
-    errno = EPERM;
-}
-
-int UsePrivateFolder(const char *path)
-{
-    if (mkdir(path, 0700) != 0 && errno != EEXIST)
-    {
-        return 0;
-    }
-    // Looked at through a descriptor of the folder itself, never through a
-    // link, so that what is checked is what is tightened.
-    int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat st;
-    if (fd < 0 || fstat(fd, &st) != 0)
-    {
-        int err = errno;
-        if (fd >= 0)
-        {
-            close(fd);
-        }
-        struct stat lst;
-        if (lstat(path, &lst) == 0 && !S_ISDIR(lst.st_mode))
-        {
-            RefuseFolder(path, S_ISLNK(lst.st_mode) ? "is a link" : "is not a folder");
-            return 0;
-        }
-        errno = err;
-        return 0;
-    }
-    int ok = 1;
-    if (st.st_uid != geteuid())
-    {
-        RefuseFolder(path, "belongs to another user");
-        ok = 0;
-    }
-    else if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)
-    {
-        RefuseFolder(path, "may be written by others");
-        ok = 0;
-    }
-    close(fd);
-    if (ok && strcmp(UnsafeFolder, path) == 0)
-    {
-        UnsafeFolder[0] = '\0'; // mended since: the next refusal is said again
-    }
-    if (!ok)
-    {
-        errno = EPERM;
-    }
-    return ok;
 }
 
 /*==== The other route: rewriting the target in place ====*/
@@ -751,4 +682,131 @@ int SaveQuestion(const char *path)
         return ASK_NOT_WHOLE;
     }
     return SameStamp(own, &now) ? ASK_NONE : ASK_CHANGED;
+}
+
+/*==== Per-user names and folders ====*/
+
+// The steps of FNV-1a, from a start value that is not FNV's own offset
+// basis. Journals and backups are named by this key, so it stays as it is.
+uint64_t PathKey(const char *text)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (const unsigned char *p = (const unsigned char *)text; *p; p++)
+    {
+        h = (h ^ *p) * 1099511628211ull;
+    }
+    return h;
+}
+
+int AbsolutePath(const char *path, char *out, size_t size)
+{
+    char real[PATH_MAX];
+    if (realpath(path, real))
+    {
+        return CopyText(out, size, real);
+    }
+    // A file not written yet: its folder is real, its name is as given.
+    const char *slash = strrchr(path, '/');
+    char dir[PATH_MAX];
+    if (!slash)
+    {
+        CopyText(dir, sizeof dir, ".");
+    }
+    else if (!CopyTextN(dir, sizeof dir, path, slash == path ? 1 : (size_t)(slash - path)))
+    {
+        return 0;
+    }
+    const char *base = slash ? slash + 1 : path;
+    if (!realpath(dir, real))
+    {
+        return 0;
+    }
+    return FormatText(out, size, "%s%s%s", real, strcmp(real, "/") == 0 ? "" : "/", base);
+}
+
+int UserFileName(const char *absolute, const char *folder, const char *suffix, char *out,
+                 size_t size)
+{
+    const char *slash = strrchr(absolute, '/');
+    const char *base = slash ? slash + 1 : absolute;
+    // The file's own name makes the folder readable; the key of the whole
+    // path keeps two files of one name apart.
+    char shown[65];
+    size_t n = 0;
+    for (const char *p = base; *p && n < sizeof shown - 1; p++)
+    {
+        char c = *p;
+        int plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '_' || c == '-';
+        shown[n++] = plain ? c : '_';
+    }
+    shown[n] = '\0';
+    return FormatText(out, size, "%s/%s-%016llx%s", folder, shown,
+                      (unsigned long long)PathKey(absolute), suffix);
+}
+
+// Says on stderr that a per-user folder is refused, once for as long as it
+// stays refused for the same reason, and keeps its name.
+static void RefuseFolder(const char *path, const char *why)
+{
+    static const char *said = nullptr; // the reason given last for UnsafeFolder
+    if (strcmp(UnsafeFolder, path) != 0 || said != why)
+    {
+        said = why;
+        fprintf(stderr,
+                "Ostrel: %s %s, so nothing is kept in it (no journal, backups or rewrite "
+                "copies)\n",
+                path, why);
+    }
+    CopyText(UnsafeFolder, sizeof UnsafeFolder, path);
+    errno = EPERM;
+}
+
+int UsePrivateFolder(const char *path)
+{
+    if (mkdir(path, 0700) != 0 && errno != EEXIST)
+    {
+        return 0;
+    }
+    // Looked at through a descriptor of the folder itself, never through a
+    // link, so that what is checked is what is tightened.
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0)
+    {
+        int err = errno;
+        if (fd >= 0)
+        {
+            close(fd);
+        }
+        struct stat lst;
+        if (lstat(path, &lst) == 0 && !S_ISDIR(lst.st_mode))
+        {
+            RefuseFolder(path, S_ISLNK(lst.st_mode) ? "is a link" : "is not a folder");
+            return 0;
+        }
+        errno = err;
+        return 0;
+    }
+    int ok = 1;
+    if (st.st_uid != geteuid())
+    {
+        RefuseFolder(path, "belongs to another user");
+        ok = 0;
+    }
+    else if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)
+    {
+        RefuseFolder(path, "may be written by others");
+        ok = 0;
+    }
+    close(fd);
+    if (ok && strcmp(UnsafeFolder, path) == 0)
+    {
+        UnsafeFolder[0] = '\0'; // mended since: the next refusal is said again
+    }
+    if (!ok)
+    {
+        errno = EPERM;
+    }
+    return ok;
 }

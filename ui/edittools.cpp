@@ -1,11 +1,13 @@
 // The editing tools beyond painting one cell: paint strokes as one step of
 // the level's history, undo and redo, the rectangle fill and the flood fill.
+// What a tool writes into each cell is the brush's (brush.cpp).
 //
 // Every change of a level goes into its history as one step: a paint stroke
 // from press to release however many cells it crossed, a message id, a
 // rectangle, a flood. A step is kept only when the record really changed.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -64,42 +66,6 @@ void EndStroke()
 {
     StrokeOpen = 0;
     EndChange();
-}
-
-// Writes the codes of each layer whose palette is not kept into a cell.
-static void PaintCodes(LvlCell *cell, Uint8 fgSprite, char fgType, Uint8 bgSprite, char bgType)
-{
-    if (!M_Fg.Kept)
-    {
-        cell->FgSprite = fgSprite;
-        cell->FgType = fgType;
-    }
-    if (!M_Bg.Kept)
-    {
-        cell->BgSprite = bgSprite;
-        cell->BgType = bgType;
-    }
-}
-
-void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg)
-{
-    PaintCodes(cell, fg->Sprite, fg->Type, bg->Sprite, bg->Type);
-}
-
-void PaintStampCell(LvlCell *cell, const LvlCell *from)
-{
-    if (NothingPaints())
-    {
-        return;
-    }
-    PaintCodes(cell, from->FgSprite, from->FgType, from->BgSprite, from->BgType);
-    cell->Effector = from->Effector;
-    cell->MsgId = from->MsgId;
-}
-
-int NothingPaints()
-{
-    return M_Fg.Kept && M_Bg.Kept;
 }
 
 // The brush's cell for board cell (x, y) of a fill: the selected elements,
@@ -203,17 +169,6 @@ void FloodFill(int x, int y, const MenuItem *fg, const MenuItem *bg)
     }
 }
 
-void DrawCellOutline(int x0, int y0, int x1, int y1)
-{
-    CellSpan span = SpanOf(x0, y0, x1, y1);
-    int left = CELL * span.Left;
-    int top = CELL * span.Top;
-    int right = CELL * span.Right + CELL - 1;
-    int bottom = CELL * span.Bottom + CELL - 1;
-    rectangleRGBA(screen, left, top, right, bottom, 255, 255, 255, 255);
-    rectangleRGBA(screen, left + 1, top + 1, right - 1, bottom - 1, 0, 0, 0, 255);
-}
-
 // The rectangle being dragged, outlined over the board in two colours so it
 // shows on dark and light elements alike.
 static void DrawRectOutline()
@@ -311,7 +266,7 @@ void UndoOrRedo(int undo)
     CopyText(background, sizeof background, Lvl[Level].Background);
     if (!(undo ? Undo(Level) : Redo(Level)))
     {
-        DrawMsg(undo ? "Nothing to undo" : "Nothing to redo");
+        DrawMsg(undo ? CANT_UNDO : CANT_REDO);
         return;
     }
     SetCaption();
@@ -320,5 +275,5 @@ void UndoOrRedo(int undo)
         ComposeBackground(&Lvl[Level]);
     }
     DrawGame();
-    DrawMsg(undo ? "Undo" : "Redo");
+    DrawMsg(undo ? UNDONE : REDONE);
 }

@@ -8,13 +8,10 @@
 // only asks for a redraw when the pointer's cell (or the stamp) changed.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
-
-/*==== Globals: the stamp lives until the brush goes back to one cell ====*/
-
-StampRec Stamp;
 
 /*==== State of the right-button drag and of the cut: reset by ResetStamps ====*/
 
@@ -51,22 +48,7 @@ static int OverBoard()
     return PointerOnScreen() && MX < BOARD_PIXELS && MY < BOARD_PIXELS;
 }
 
-/*==== The stamp record ====*/
-
-int StampHeld()
-{
-    return Stamp.W > 0 && Stamp.H > 0;
-}
-
-int StampAnchorX()
-{
-    return StampHeld() ? Stamp.AnchorX : 0;
-}
-
-int StampAnchorY()
-{
-    return StampHeld() ? Stamp.AnchorY : 0;
-}
+/*==== Capturing and transforming the stamp ====*/
 
 void CaptureStamp(int x0, int y0, int x1, int y1)
 {
@@ -159,41 +141,6 @@ void TurnStamp()
     if (StampHeld())
     {
         RemapStamp(Stamp.H, Stamp.W, QuarterTurn);
-    }
-}
-
-const LvlCell *StampPatternAt(int dx, int dy)
-{
-    static LvlCell blank;
-    if (!StampHeld())
-    {
-        BlankCell(&blank);
-        return &blank;
-    }
-    int x = ((dx % Stamp.W) + Stamp.W) % Stamp.W;
-    int y = ((dy % Stamp.H) + Stamp.H) % Stamp.H;
-    return &Stamp.Cells[x][y];
-}
-
-void PaintStamp(int x, int y)
-{
-    if (!StampHeld() || !ValidLevel(Level))
-    {
-        return;
-    }
-    int left = x - Stamp.AnchorX;
-    int top = y - Stamp.AnchorY;
-    for (int i = 0; i < Stamp.W; i++)
-    {
-        for (int j = 0; j < Stamp.H; j++)
-        {
-            int bx = left + i;
-            int by = top + j;
-            if (bx >= 0 && by >= 0 && bx < BOARD_W && by < BOARD_H)
-            {
-                PaintStampCell(&Lvl[Level].Cells[bx][by], &Stamp.Cells[i][j]);
-            }
-        }
     }
 }
 
@@ -390,7 +337,7 @@ void ShowBrushStatus()
     }
     else if (M_Fg.Kept || M_Bg.Kept)
     {
-        DrawMsg(M_Fg.Kept ? "Fg kept" : "Bg kept");
+        DrawMsg(M_Fg.Kept ? FG_KEPT : BG_KEPT);
     }
 }
 

@@ -12,7 +12,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "level/level.h"
+#include "level/files.h"
+#include "level/journal.h"
+#include "level/records.h"
 #include "support/files.h"
 
 namespace
