@@ -210,16 +210,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         return 0;
     }
-    static char path[JOURNAL_PATH_SIZE];
-    memset(path, 'x', sizeof path);
-    path[0] = '\0';
-    int level = 0;
-    int records = ReadJournal(file, Read, &level, path, sizeof path);
+    static JournalRead journal;
+    memset(journal.Path, 'x', sizeof journal.Path);
+    int records = ReadJournal(file, &journal);
     if (records == 0 || records < -1)
     {
         FuzzFail("the reader gave neither -1 nor a count of records");
     }
-    if (!Terminated(path, sizeof path))
+    if (!Terminated(journal.Path, sizeof journal.Path))
     {
         FuzzFail("the journal's path runs past its buffer");
     }
@@ -227,10 +225,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         return 0;
     }
-    if (!ValidLevel(level))
+    if (!ValidLevel(journal.Level))
     {
         FuzzFail("the current level of a journal is no level");
     }
+    memcpy(Read, journal.Set, sizeof Read);
     for (int i = 0; i < LEVEL_COUNT; i++)
     {
         CheckRecord(&Read[i]);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "level/files.h"
+#include "level/journal.h"
 
 /*==== Globals: RecoveryDir set once at start-up, WriteStep by every write,
   UnsafeFolder by every look at a per-user folder ====*/
@@ -644,20 +645,46 @@ static int CanonicalName(const char *path, char *out, size_t size)
     return FormatText(out, size, "%s/%s", strcmp(real, "/") == 0 ? "" : real, base);
 }
 
+// The CRC-32 of the bytes of the open file, into the stamp, when they can
+// all be read.
+static void StampBytes(int fd, FileStamp *stamp)
+{
+    size_t size = (size_t)stamp->Size;
+    char *bytes = (char *)malloc(size + 1);
+    if (bytes && ReadAllAt(fd, bytes, size))
+    {
+        stamp->Crc = JournalCrc(bytes, size);
+        stamp->HasCrc = 1;
+    }
+    free(bytes);
+}
+
 void NoteFileRead(const char *path, int fd, int whole)
 {
     CanonicalName(path, OwnFile.Path, sizeof OwnFile.Path);
     TakeStamp(path, fd, &OwnFile.Stamp);
+    if (fd >= 0 && whole && OwnFile.Stamp.Known)
+    {
+        StampBytes(fd, &OwnFile.Stamp);
+    }
     // A file that does not exist is a fresh start, and nothing of it can
     // be lost; any other failure leaves a file we have not seen whole.
     OwnFile.Whole = whole || (fd < 0 && !OwnFile.Stamp.Known);
 }
 
-void NoteFileSaved(const char *path)
+void NoteFileSaved(const char *path, const char *data, size_t size)
 {
     CanonicalName(path, OwnFile.Path, sizeof OwnFile.Path);
     TakeStamp(path, -1, &OwnFile.Stamp);
+    OwnFile.Stamp.Crc = JournalCrc(data, size);
+    OwnFile.Stamp.HasCrc = 1;
     OwnFile.Whole = 1;
+}
+
+int SameVersion(const FileStamp *a, const FileStamp *b)
+{
+    return a->Known == b->Known && a->Size == b->Size && a->MtimeSec == b->MtimeSec &&
+           a->MtimeNsec == b->MtimeNsec && a->HasCrc == b->HasCrc && a->Crc == b->Crc;
 }
 
 int SaveQuestion(const char *path)

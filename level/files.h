@@ -57,6 +57,8 @@ struct FileStamp
     uint8_t Known; // 1 when a file stood there
     uint64_t Dev, Ino, Size;
     int64_t MtimeSec, MtimeNsec;
+    uint8_t HasCrc; // 1 when Crc holds the CRC-32 of the file's bytes
+    uint32_t Crc;
 };
 
 // The file the level set belongs to: the one read at start, or saved to last.
@@ -74,8 +76,13 @@ extern OwnFileRec OwnFile; // set by LoadLevels and by each successful Save
 // could not be opened), whole or not. Called by LoadLevels.
 void NoteFileRead(const char *path, int fd, int whole);
 
-// Records path as the file the set belongs to, just saved. Called by Save.
-void NoteFileSaved(const char *path);
+// Records path as the file the set belongs to, just saved with size bytes
+// of data. Called by Save.
+void NoteFileSaved(const char *path, const char *data, size_t size);
+
+// 1 when two stamps are of one version of a file: size, modification time
+// and the CRC of the bytes (where it is known) alike, wherever it lies.
+int SameVersion(const FileStamp *a, const FileStamp *b);
 
 constexpr int ASK_NONE = 0;      // nothing of value at path would be lost
 constexpr int ASK_REPLACE = 1;   // another existing file than the set's own

@@ -29,8 +29,7 @@ int JournalOn = 0;
 static char LockFile[JOURNAL_PATH_SIZE];
 static int LockFd = -1;
 
-static LvlRec Staged[LEVEL_COUNT]; // the set read back from a journal
-static int StagedLevel = 0;
+static JournalRead Staged; // what JournalFound read back
 
 /*==== The journal of the level file ====*/
 
@@ -74,7 +73,9 @@ int JournalOpen(const char *gameHome, const char *levelFile)
     {
         return JOURNAL_NO_HOME;
     }
-    LockFd = open(LockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Never through a link: the folder is ours alone, but a lock opened
+    // through a link would create or hold a file elsewhere.
+    LockFd = open(LockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (LockFd < 0)
     {
         return JOURNAL_NO_HOME;
@@ -94,7 +95,8 @@ int JournalOpen(const char *gameHome, const char *levelFile)
 }
 
 // Keeps a journal that cannot be trusted under another name, for whoever
-// wants to look at it, and says so once.
+// wants to look at it, and says so once. When it cannot be moved, the next
+// write of the journal would replace it: that counts as a failed write.
 static void MoveAside(const char *why)
 {
     char aside[JOURNAL_PATH_SIZE];
@@ -104,7 +106,9 @@ static void MoveAside(const char *why)
         fprintf(stderr, "Ostrel: recovery journal %s %s; kept as %s\n", JournalFile, why, aside);
         return;
     }
-    fprintf(stderr, "Ostrel: recovery journal %s %s\n", JournalFile, why);
+    fprintf(stderr, "Ostrel: recovery journal %s %s, and can't be kept aside: %s\n", JournalFile,
+            why, strerror(errno));
+    NoteJournalFault();
 }
 
 int JournalFound()
@@ -113,14 +117,12 @@ int JournalFound()
     {
         return 0;
     }
-    char path[JOURNAL_PATH_SIZE] = "";
-    StagedLevel = 0;
-    if (ReadJournal(JournalFile, Staged, &StagedLevel, path, sizeof path) < 0)
+    if (ReadJournal(JournalFile, &Staged) < 0)
     {
         MoveAside("cannot be read");
         return 0;
     }
-    if (strcmp(path, JournalLevelPath) != 0)
+    if (strcmp(Staged.Path, JournalLevelPath) != 0)
     {
         MoveAside("belongs to another file");
         return 0;
@@ -128,14 +130,31 @@ int JournalFound()
     return 1;
 }
 
+int JournalFileChanged()
+{
+    // A journal that recorded no version cannot tell.
+    return Staged.Version.HasCrc && !SameVersion(&Staged.Version, &OwnFile.Stamp);
+}
+
 int JournalRestore()
 {
+    int changed = JournalFileChanged();
     for (int i = 0; i < LEVEL_COUNT; i++)
     {
         // Surfaces belong to this run: each record keeps the one it holds.
         SDL_Surface *surface = Lvl[i].BgSurf;
-        Lvl[i] = Staged[i];
+        Lvl[i] = Staged.Set[i];
         Lvl[i].BgSurf = surface;
+    }
+    if (changed)
+    {
+        // The set stands on the version the journal was made against: a
+        // save over the file as it is now must ask first, as over any file
+        // changed on disk since it was read.
+        FileStamp version = Staged.Version;
+        version.Dev = OwnFile.Stamp.Dev;
+        version.Ino = OwnFile.Stamp.Ino;
+        OwnFile.Stamp = version;
     }
     ClearHistory();
     RecordAllLevels(); // where the histories start from
@@ -143,7 +162,7 @@ int JournalRestore()
     // The restored set starts a journal of its own at once, so a second
     // crash before any change still finds it.
     JournalNoteSet();
-    return StagedLevel;
+    return Staged.Level;
 }
 
 void JournalNoteLevel(int index)

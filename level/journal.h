@@ -35,8 +35,15 @@ int JournalOpen(const char *gameHome, const char *levelFile);
 // renamed aside with one line on stderr, and 0 is returned.
 int JournalFound();
 
+// 1 when the journal found was made against another version of the level
+// file than the one read at start (its size, time or bytes differ): it
+// was changed outside since.
+int JournalFileChanged();
+
 // Makes the set the journal's last whole state, its histories starting
-// there and the set unsaved. Returns the level that was current then.
+// there and the set unsaved. Returns the level that was current then. Over
+// a file changed since (JournalFileChanged), the next save over it asks
+// first (SaveQuestion gives ASK_CHANGED).
 int JournalRestore();
 
 // Takes a change of level index (or of the whole set) into the journal; it
@@ -63,10 +70,20 @@ void JournalClose();
 // The journal's file name, once JournalOpen has built it.
 const char *JournalName();
 
+// The CRC-32 (as zlib computes it) of len bytes (journalformat.cpp); it
+// seals every record and tells versions of the level file apart.
+uint32_t JournalCrc(const void *data, size_t len);
+
 /*==== journalwriter.cpp: the journal's writer thread, as seen from outside ====*/
 
 extern volatile sig_atomic_t JournalCrashed; // set by a crash signal: write nothing more
 extern uint32_t JournalSyncs;                // writes the journal's thread has synced
+
+// 1 from a write of the journal that failed (a record, a new journal, a
+// broken journal that could not be moved aside) until one succeeds: the
+// changes made meanwhile are not safe on the disk. Each failure says so on
+// stderr once; the next change tries a whole new journal.
+int JournalFailing();
 
 /*==== backup.cpp: backups of replaced level files ====*/
 
