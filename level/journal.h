@@ -26,9 +26,26 @@ constexpr int JOURNAL_ELSEWHERE = 2; // another editor holds this file's journal
 extern int JournalOn; // 1 while changes go into a journal
 
 // Takes the journal of levelFile in gameHome/recovery (made when missing)
-// and its lock, and starts the writer. Returns JOURNAL_READY, or
-// JOURNAL_NO_HOME / JOURNAL_ELSEWHERE, after which no journal is kept.
+// and its locks, and starts the writer. There are two locks: one of the
+// file's name, and one of its device and inode, so that two names of one
+// file (links, hard links) are one file to the editors. Returns
+// JOURNAL_READY, or JOURNAL_NO_HOME / JOURNAL_ELSEWHERE, after which no
+// journal is kept. JOURNAL_NO_HOME with UnsafeFolder set: a per-user folder
+// is not the user's alone.
 int JournalOpen(const char *gameHome, const char *levelFile);
+
+// After a save under another name: takes the journal of levelFile instead,
+// when its locks can be taken and no journal of an editor that ended
+// without saving waits there, and puts the set into it when it is unsaved;
+// the old journal goes once the new one holds it. Returns JOURNAL_READY;
+// otherwise (JOURNAL_ELSEWHERE, JOURNAL_NO_HOME) the journal in use stays
+// as it was, changes still going into it.
+int JournalMoveTo(const char *gameHome, const char *levelFile);
+
+// After a save of the level file (a new inode when it was renamed into
+// place): the lock of its device and inode follows it. Returns 0 when
+// another editor holds the new one.
+int JournalFileSaved(const char *levelFile);
 
 // 1 when a journal of the file is waiting to be restored (its set is read
 // in). A journal that cannot be read, or whose first record is torn, is

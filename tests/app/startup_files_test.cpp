@@ -60,6 +60,10 @@ void LookSaved()
 {
     Seen += ScreenShowsText(351, 401, "Saved...", GREY, STATUS_BOX) ? 'S' : 's';
 }
+void LookNoBackup()
+{
+    Seen += ScreenShowsText(351, 401, "No backup!", RED, STATUS_BOX) ? 'B' : 'b';
+}
 void LookCantSave()
 {
     Seen += ScreenShowsText(351, 401, "Can't save!", RED, STATUS_BOX) ? 'F' : 'f';
@@ -270,7 +274,7 @@ TEST_F(StartupFiles, AFileThatCannotBeOpenedIsNotAFreshStart)
             ScriptCall(LookNotWhole);
             ScriptKeys("y");
             ScriptNext();
-            ScriptCall(LookSaved);
+            ScriptCall(LookNoBackup);
         },
         true);
     if (run.status == 100)
@@ -281,8 +285,9 @@ TEST_F(StartupFiles, AFileThatCannotBeOpenedIsNotAFreshStart)
     EXPECT_EQ(run.status, 0);
     // The blank level 0 only looked at is no change, as on any fresh start;
     // the save over the file asks all the same.
-    EXPECT_EQ(run.seen, "CuQAQS");
-    // A file we may not read cannot be kept as a backup either.
+    EXPECT_EQ(run.seen, "CuQAQB");
+    // A file we may not read cannot be kept as a backup either: saved, and
+    // the status line says that the old file is not kept.
     EXPECT_EQ(run.stderrText, file + ": cannot be read: Permission denied\n" +
                                   "Ostrel: can't keep a backup of " + file +
                                   ": Permission denied\n");
