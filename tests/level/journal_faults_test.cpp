@@ -200,8 +200,7 @@ TEST_F(JournalFaults, AFailedNewJournalLeavesNoMixOfOldAndNewOrder)
     testing::internal::CaptureStderr();
     sem_post(&SyncRelease);
     JournalSync();
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("Input/output error"),
-              std::string::npos);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("Input/output error"), std::string::npos);
     EXPECT_TRUE(JournalFailing());
     // The journal is the state before the move, which the user had; not
     // the old order with a level of the new one written over level 0.
@@ -236,9 +235,9 @@ TEST_F(JournalFaults, ARestoreOverAFileChangedOutsideSaysSoAndTheSaveAsks)
     // Changed outside, by another program (one more level); the same size
     // with other bytes is a change too.
     std::string bytes = ReadFile(LevelFile);
-    for (const std::string &changed : {bytes + ">---\nname=Theirs\n", std::string(bytes).replace(
-                                                                          bytes.find("Level 1"), 7,
-                                                                          "Level X")})
+    for (const std::string &changed :
+         {bytes + ">---\nname=Theirs\n",
+          std::string(bytes).replace(bytes.find("Level 1"), 7, "Level X")})
     {
         WriteBytes(LevelFile, changed);
         StartAgain();
