@@ -14,10 +14,6 @@
 
 static const char *const QUIT_PROMPT = "Quit without saving? (y/n)";
 
-/*==== Globals: set by start-up before the loop begins ====*/
-
-const char *EditStartMessage = "";
-
 // The board is x 0..399, y 0..399; the palettes and the command bar lie
 // outside it, and no cell outside 0..19 is ever looked at. A pointer
 // outside the window is over no cell, whatever its clamped place says.
@@ -116,27 +112,9 @@ static void EditCell(int savedX, int savedY)
 // the prompt box removed from the board.
 int ConfirmQuit()
 {
-    InputScr(QUIT_PROMPT);
-    PushOverlay(RedrawPromptBox);
-    Uint32 asked = QuitRequests;
-    UC = 0;
-    while (UC == 0)
-    {
-        PollScreen();
-        // Checked before the character: Ctrl+c also carries one (code 3).
-        if (QuitRequests != asked)
-        {
-            PopOverlay();
-            return 1;
-        }
-    }
-    PopOverlay();
     // With Ctrl still held from Ctrl+c, y arrives as a control character:
     // the key itself still says yes.
-    Uint16 answer = LastKey == SDLK_y ? 'y' : UC;
-    // The answer is not a key for the board as well.
-    UC = 0;
-    if (answer == 'y' || answer == 'Y')
+    if (AskYesOrNo(QUIT_PROMPT, YES_NO_CLOSE_IS_YES | YES_NO_CTRL_Y) == ANSWER_YES)
     {
         return 1;
     }
