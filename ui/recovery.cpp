@@ -94,11 +94,9 @@ int OfferRestore()
 const char *FollowJournal()
 {
     JournalWanted[0] = '\0';
-    if (!JournalOn)
-    {
-        StartJournal(); // no journal before: as at start, for the file saved to
-        return JournalOn ? nullptr : EditStartMessage == FILE_IN_USE ? FILE_IN_USE : nullptr;
-    }
+    // With no journal before (another editor had the file at start), the
+    // file saved to gets one as well; a journal that an editor of that file
+    // left is not written over.
     switch (JournalMoveTo(UserFolder(), LFile))
     {
     case JOURNAL_READY:
