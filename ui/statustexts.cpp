@@ -32,6 +32,9 @@ const char READ_ERROR[] = "Read error!";
 const char CANT_READ[] = "Can't read!";
 const char NEW_FILE[] = "New file";
 const char SET_FULL_TEXT[] = "Set full!";
+const char MSGS_FULL[] = "Msgs full!";
+const char EFFECTORS_SHOWN[] = "E view on";
+const char EFFECTORS_HIDDEN[] = "E view off";
 const char NO_JOURNAL[] = "No journal!";
 const char JOURNAL_OK[] = "Journal ok";
 const char NO_BACKUP[] = "No backup!";
@@ -60,6 +63,9 @@ const ShownText SHOWN_TEXTS[] = {
     {CANT_READ, STATUS_CHARS, 0},           // at start, the file unreadable
     {NEW_FILE, STATUS_CHARS, 0},            // at start, no such file yet
     {SET_FULL_TEXT, OVERVIEW_BAR_CHARS, 0}, // the overview's bar, in red
+    {MSGS_FULL, STATUS_CHARS, 0},           // m with all ten messages in use
+    {EFFECTORS_SHOWN, STATUS_CHARS, 0},     // v, the effector view on
+    {EFFECTORS_HIDDEN, STATUS_CHARS, 0},    // v again, off
     {NO_JOURNAL, STATUS_CHARS, 0},          // a write of the journal failed
     {JOURNAL_OK, STATUS_CHARS, 0},          // the journal is written again
     {NO_BACKUP, STATUS_CHARS, 0},           // a save could not keep the old file
