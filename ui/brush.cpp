@@ -102,6 +102,26 @@ void PaintStamp(int x, int y)
     }
 }
 
+const MenuItem *BrushEntry(const MenuRec *menu)
+{
+    const MenuItem *item = SelectedEntry(menu);
+    return item ? item : &menu->Items[0];
+}
+
+void PaintBrushAt(int x, int y)
+{
+    if (!ValidLevel(Level) || x < 0 || y < 0 || x >= BOARD_W || y >= BOARD_H)
+    {
+        return;
+    }
+    if (StampHeld())
+    {
+        PaintStamp(x, y);
+        return;
+    }
+    PaintCell(&Lvl[Level].Cells[x][y], BrushEntry(&M_Fg), BrushEntry(&M_Bg));
+}
+
 /*==== Outlines over the board ====*/
 
 void DrawCellOutline(int x0, int y0, int x1, int y1)

@@ -146,6 +146,14 @@ const LvlCell *StampPatternAt(int dx, int dy);
 // board's edge are dropped.
 void PaintStamp(int x, int y);
 
+// The selected entry of a palette, the brush paints it; entry 0 when Sel
+// names no entry.
+const MenuItem *BrushEntry(const MenuRec *menu);
+
+// Paints the brush at board cell (x, y) of the current level: the stamp with
+// its anchor there, or the selected elements into the cell.
+void PaintBrushAt(int x, int y);
+
 // Outlines the rectangle between two cells (any order) over the board, in
 // white with black inside; pushes nothing.
 void DrawCellOutline(int x0, int y0, int x1, int y1);
@@ -159,12 +167,43 @@ void ResetEditTools();
 // still open.
 void BeginPassChange();
 
-// Ends the pass's change, or keeps it open while the left button is held,
-// so a stroke from press to release is one step.
+// 1 while a stroke goes on: the left button held, or left Shift held over
+// the board (a sweep clearing message ids).
+int StrokeGoesOn();
+
+// Ends the pass's change, or keeps it open while the stroke goes on, so a
+// stroke from press to release (a sweep from Shift down to Shift up) is one
+// step.
 void EndPassChange();
 
 // Ends an open stroke (release, a level change, a command, undo).
 void EndStroke();
+
+// The most cells a line between two board cells holds.
+constexpr int LINE_CELLS = BOARD_W + BOARD_H - 1;
+
+// The cells a straight line from the centre of cell (x0, y0) to that of
+// (x1, y1) passes through, in order, (x0, y0) left out: each cell whose
+// inside the line crosses. Where it passes exactly through a corner it goes
+// on diagonally, since the two cells beside the corner are only touched at
+// a point. Fills cells (room for LINE_CELLS) and returns how many.
+int LineCells(int x0, int y0, int x1, int y1, int cells[][2]);
+
+// The held left button's stroke reaches cell (x, y): the brush is painted
+// at every cell of the line from the cell it painted last (LineCells), or at
+// (x, y) alone when the stroke has just begun or come back onto the board.
+void StrokeTo(int x, int y);
+
+// The same for held left Shift, which clears the message id of every cell
+// it sweeps over.
+void SweepTo(int x, int y);
+
+// The pointer left the board: a stroke and a sweep that come back start
+// afresh where they come back.
+void StrokesLeftBoard();
+
+// Shift was let go: the next sweep starts afresh.
+void SweepEnded();
 
 // Paints every cell of the rectangle between two cells (any order, clamped
 // to the board) with the selected elements.

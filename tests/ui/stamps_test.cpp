@@ -399,8 +399,12 @@ TEST_F(Stamps, PaintsTheWholeStampAsOneStep)
     EXPECT_TRUE(SameCell(l.Cells[18][10], Original.Cells[0][0]));
     EXPECT_TRUE(SameCell(l.Cells[18][11], Original.Cells[0][1]));
     EXPECT_TRUE(SameCell(l.Cells[19][10], Original.Cells[0][0]));
-    EXPECT_TRUE(SameCell(l.Cells[19][11], Original.Cells[0][1]));
-    EXPECT_TRUE(SameCell(l.Cells[19][19], Original.Cells[0][0]));
+    // The jump down the last column lays the stamp at every cell of it, each
+    // anchor over the cell the one before it laid below itself.
+    for (int y = 11; y <= 19; y++)
+    {
+        EXPECT_TRUE(SameCell(l.Cells[19][y], Original.Cells[0][0])) << "19," << y;
+    }
     EXPECT_TRUE(SameCell(l.Cells[18][12], Original.Cells[18][12])) << "nothing painted below";
     EXPECT_EQ(UnsavedCount, 1);
     EXPECT_EQ(Unsaveds[0], 1);
