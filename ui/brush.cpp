@@ -34,9 +34,16 @@ void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg)
     PaintCodes(cell, fg->Sprite, fg->Type, bg->Sprite, bg->Type);
 }
 
+int BlankLayers(const LvlCell *cell)
+{
+    return cell->FgSprite == ' ' && cell->FgType == ' ' && cell->BgSprite == ' ' &&
+           cell->BgType == ' ';
+}
+
 void PaintStampCell(LvlCell *cell, const LvlCell *from)
 {
-    if (NothingPaints())
+    // A blank part of a stamp leaves what lies under it, id and effector too.
+    if (NothingPaints() || BlankLayers(from))
     {
         return;
     }

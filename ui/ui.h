@@ -111,9 +111,17 @@ int ConfirmQuit();
 // palette is not kept, nothing else.
 void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg);
 
+// 1 when both layers of a cell are empty (what "None" paints), whatever its
+// message id and effector.
+int BlankLayers(const LvlCell *cell);
+
 // Writes one cell of a stamp into a board cell: the codes of each layer whose
-// palette is not kept, with the message id and the effector.
+// palette is not kept, with the message id and the effector. A cell of the
+// stamp with both layers empty writes nothing.
 void PaintStampCell(LvlCell *cell, const LvlCell *from);
+
+// What the status line says, in red, when a capture holds only blank cells.
+constexpr const char *EMPTY_STAMP = "Empty stamp";
 
 // What the status line says when both palettes are kept.
 constexpr const char *BOTH_KEPT = "Both kept!";
@@ -242,8 +250,9 @@ void DrawStampPreview();
 
 // Makes the rectangle between cells (x0, y0) and (x1, y1) of the current
 // level (any order, cut at the board's edge) the brush; (x0, y0) is where the
-// capture began.
-void CaptureStamp(int x0, int y0, int x1, int y1);
+// capture began. Returns 0, keeping the brush as it was, when every cell of
+// the rectangle has both layers empty: such a stamp would paint nothing.
+int CaptureStamp(int x0, int y0, int x1, int y1);
 
 // Goes back to the single-cell brush.
 void DropStamp();
