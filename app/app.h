@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include "level/level.h"
 #include "platform/platform.h"
 
 /*==== startup.cpp: settings, command line and the whole run ====*/

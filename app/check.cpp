@@ -9,6 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 #include "render/render.h"
 
@@ -223,7 +226,7 @@ int RunCheck(const char *file)
     CheckFile = file;
     Findings = 0;
     ReadReport = PrintFinding;
-    int read = LoadLevels(file);
+    int read = OpenSet(file);
     ReadReport = nullptr;
     if (!read)
     {

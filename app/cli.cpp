@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 #include "render/render.h"
 
@@ -190,7 +193,7 @@ static int RunRender(const char *program)
     FULLSCR = 0;
     VIDEO_INIT();
     LoadSprites();
-    if (!LoadLevels(levels))
+    if (!OpenSet(levels))
     {
         fprintf(stderr, "%s: cannot read %s%s: %s\n", program, CliFile,
                 LoadCut ? " to its end" : "", OpenFailureText(LoadError));

@@ -10,6 +10,7 @@
 
 #include <png.h>
 
+#include "level/files.h"
 #include "app/app.h"
 #include "render/render.h"
 

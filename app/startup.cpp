@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/journal.h"
+#include "level/levelfile.h"
 #include "app/app.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -259,7 +263,7 @@ int ParseCommandLine(int argc, char **argv, int *status)
 // counts as unsaved, so quitting asks too.
 static void ReadLevelFile()
 {
-    if (LoadLevels(LFile))
+    if (OpenSet(LFile))
     {
         return;
     }
@@ -267,17 +271,17 @@ static void ReadLevelFile()
     {
         fprintf(stderr, "%s: cannot be read to its end: %s; the levels after it are missing\n",
                 LFile, OpenFailureText(LoadError));
-        EditStartMessage = "Read error!";
+        EditStartMessage = READ_ERROR;
         MarkUnsaved();
     }
     else if (LoadError != ENOENT)
     {
         fprintf(stderr, "%s: cannot be read: %s\n", LFile, OpenFailureText(LoadError));
-        EditStartMessage = "Can't read!";
+        EditStartMessage = CANT_READ;
     }
     else
     {
-        EditStartMessage = "New file";
+        EditStartMessage = NEW_FILE;
     }
 }
 

@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "level/history.h"
+#include "level/journal.h"
 #include "bench/bench.h"
 
 constexpr int STROKE_CELLS = 20;
@@ -25,7 +27,7 @@ static char JournalLevelFile[512];
 // The dense set, with a journal of its own in the scratch folder.
 static void OpenJournal()
 {
-    LoadLevels(DenseFile());
+    OpenSet(DenseFile());
     MarkSaved();
     ScratchPath(Home, sizeof Home, "home-tavrik");
     ScratchPath(JournalLevelFile, sizeof JournalLevelFile, "journalled.lvl");

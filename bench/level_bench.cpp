@@ -11,6 +11,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "bench/bench.h"
 
 /*==== Reader ====*/
@@ -30,7 +32,7 @@ static void BM_LoadLevels(benchmark::State &state)
 {
     const char *path = DenseFile();
     RunPaired(
-        state, [&] { benchmark::DoNotOptimize(LoadLevels(path)); }, [&] { ReadByLines(path); });
+        state, [&] { benchmark::DoNotOptimize(OpenSet(path)); }, [&] { ReadByLines(path); });
 }
 BENCHMARK(BM_LoadLevels)->UseManualTime();
 
@@ -43,7 +45,7 @@ static char *SavedBytes(size_t *size)
     static size_t length = 0;
     if (!bytes)
     {
-        LoadLevels(DenseFile());
+        OpenSet(DenseFile());
         FILE *f = open_memstream(&bytes, &length);
         WriteLevels(f);
         fclose(f);
@@ -73,7 +75,7 @@ static void BM_Save(benchmark::State &state)
 {
     size_t size = 0;
     const char *bytes = SavedBytes(&size);
-    LoadLevels(DenseFile());
+    OpenSet(DenseFile());
     char path[300], floorPath[300];
     ScratchPath(path, sizeof path, "save.lvl");
     ScratchPath(floorPath, sizeof floorPath, "floor.lvl");
@@ -93,7 +95,7 @@ static void BM_WriteLevels(benchmark::State &state)
 {
     size_t size = 0;
     const char *bytes = SavedBytes(&size);
-    LoadLevels(DenseFile());
+    OpenSet(DenseFile());
     std::vector<char> memory(size + 4096);
     FILE *f = fmemopen(memory.data(), memory.size(), "w");
     RunPaired(

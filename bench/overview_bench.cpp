@@ -3,6 +3,7 @@
 // and a set operation with the redraw that follows it.
 #include <benchmark/benchmark.h>
 
+#include "level/history.h"
 #include "bench/bench.h"
 #include "render/render.h"
 #include "ui/ui.h"

@@ -10,6 +10,8 @@
 #include <ftw.h>
 #include <unistd.h>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "bench/bench.h"
 #include "render/render.h"
 #include "support/support.h"
@@ -198,7 +200,7 @@ void OpenEditorScreen(const char *levelFile)
     OpenScreen();
     ResetEditorState();
     LoadSprites();
-    LoadLevels(levelFile);
+    OpenSet(levelFile);
     CreateShadeLayer();
     FillMenus();
     FillTxtMenus();

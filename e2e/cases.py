@@ -454,6 +454,27 @@ def background_chooser_previews(t):
                 s.all_of(tiled(t, names[2]), tiled(t, names[2], 5, 8)))
 
 
+@case
+def background_chooser_keeps_the_list_under_clicks(t):
+    """A click on a name in the chooser selects it where it is drawn: the
+    highlight moves to that line and the list stays put, so a second click
+    at the same place ends the chooser on that name."""
+    names = [""] + ["img/%s.bmp" % n for n in ("wall", "crate", "ice", "start", "exit",
+                                                 "hot", "barel", "tinywall", "teleport",
+                                                 "flamable", "retard", "explosive")]
+    listing = ("\n".join(names[1:]) + "\n").encode()
+    ed = start_ours(t, {"bgimages.txt": listing})
+    run_command(ed, BGIMG)
+    ed.wait_for("chooser on slot 0", L.chooser(t, names, 0))
+    ed.click(60, 10 + 10 * 14 + 4)  # line 14: slot 5
+    ed.wait_for("slot 5 highlighted on line 14", s.all_of(L.chooser(t, names, 5, band=14),
+                                                        tiled(t, names[5])))
+    ed.screenshot("chooser after the click")
+    ed.click(60, 10 + 10 * 14 + 4)
+    ed.wait_for("the chooser ended on slot 5", s.all_of(tiled(t, names[5]),
+                                                        tiled(t, names[5], 5, 8)))
+
+
 def quiet_cell(level):
     """A cell that shows nothing but the background: no element in it or
     next to it (shades fall onto neighbours), outside the chooser's panel,

@@ -275,25 +275,27 @@ def message_list(t, msgs):
 
 # ---- background chooser ----
 
-def chooser(t, names, selected):
-    """The chooser's panel with the list scrolled so that the selected slot
-    sits on the highlighted band; names[0] is the empty slot 0."""
+def chooser(t, names, selected, band=9):
+    """The chooser's panel with the selected slot on the highlighted line
+    band (the middle one, 9, until a click moves the highlight) and the list
+    scrolled to match; names[0] is the empty slot 0."""
     # The boxes reach x 200 and y 200, but only 200 by 200 pixels are pushed
     # to the window.
     checks = [s.box(0, 0, 199, 0, DARK, what="chooser panel"),
               s.box(0, 198, 199, 199, DARK, what="chooser panel"),
-              s.box(0, 108, 199, 109, GREY, what="highlight band"),
+              s.box(0, 18 + 10 * band, 199, 19 + 10 * band, GREY, what="highlight band"),
               s.text(t.font, 1, 1, "Select BgImage:", WHITE, DARK, what="chooser title")]
     for k in range(19):
-        index = selected - 9 + k
+        index = selected - band + k
         y = 10 + 10 * k
-        # The band (y 100-110) holds line 9 and the top row of line 10.
-        back = GREY if k == 9 else None if k == 10 else DARK
+        # The band (y 100-110 on line 9) holds its line and the top row of
+        # the next one.
+        back = GREY if k == band else None if k == band + 1 else DARK
         name = names[index] if 0 <= index < len(names) else ""
         shown = name[:24]
         if shown:
             checks.append(s.text(t.font, 1, y, shown, LIGHT, back, what="chooser line %d" % k))
-        top = y + 1 if k == 10 else y
+        top = y + 1 if k == band + 1 else y
         checks.append(s.box(1 + 8 * len(shown), top, 199, y + 7, back or DARK,
                             what="chooser line %d after its text" % k))
     return s.all_of(*checks)

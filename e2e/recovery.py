@@ -255,7 +255,7 @@ def a_second_editor_on_the_file_keeps_no_journal(t):
     ed.wait_for("wall painted", L.cell_shows(t, 3, 3, "X"))
     wait_for_journal(ed)
     other = again(t, ed)
-    other.wait_for("Open elsewhere!", s.all_of(L.status(t, "Open elsewhere!", red=True),
+    other.wait_for("File in use", s.all_of(L.status(t, "File in use", red=True),
                                                L.foreground(t, our_levels(t)[0])))
     other.key("q")
     expect(other.wait_exit() == 0, "the second editor did not end on q")

@@ -7,7 +7,9 @@
 // once with a report listener and once without: what the reader tells a
 // checker must never change what it reads.
 #include "fuzz/fuzz.h"
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 static LvlRec Quiet[LEVEL_COUNT];
 static LvlSource QuietLines[LEVEL_COUNT];
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     InputSize = size;
     ReadReport = nullptr;
-    if (LoadLevels(path) != 1)
+    if (OpenSet(path) != 1)
     {
         FuzzFail("LoadLevels failed on a readable file");
     }
@@ -45,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     memcpy(QuietLines, LvlLines, sizeof LvlLines);
 
     ReadReport = Listen;
-    int result = LoadLevels(path);
+    int result = OpenSet(path);
     ReadReport = nullptr;
     if (result != 1)
     {

@@ -17,7 +17,9 @@
 // - a save leaves nothing behind but its target.
 // Offsets and state bytes are 0 in memory and have no place in the file.
 #include "fuzz/fuzz.h"
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 static LvlRec First[LEVEL_COUNT];
 static LvlRec Second[LEVEL_COUNT];
@@ -80,7 +82,7 @@ static int SaveAndReload(const char *path)
     {
         FuzzFail("Save failed on a writable scratch file");
     }
-    if (LoadLevels(path) != 1)
+    if (OpenSet(path) != 1)
     {
         FuzzFail("the saved file could not be read");
     }
@@ -92,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const char *in = WriteScratch("in.lvl", data, size);
     const char *out = ScratchPath("out.lvl");
-    if (!in || !out || LoadLevels(in) != 1)
+    if (!in || !out || OpenSet(in) != 1)
     {
         return 0;
     }

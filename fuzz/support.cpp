@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz.h"
-#include "level/level.h"
+#include "level/records.h"
 
 static char ScratchDir[256];
 static char Names[8][300];

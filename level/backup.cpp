@@ -14,7 +14,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "level/level.h"
+#include "level/files.h"
+#include "level/journal.h"
+#include "level/records.h"
 
 constexpr int BACKUP_NAME_SIZE = 512;
 constexpr size_t COPY_BLOCK = 64 * 1024;

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "level/level.h"
+#include "level/files.h"
 
 /*==== Globals: RecoveryDir set once at start-up, WriteStep by every write ====*/
 
@@ -177,10 +177,9 @@ int ResolveSaveTarget(const char *path, char *out, size_t size)
 
 /*==== Small steps ====*/
 
-// Writes all size bytes at the descriptor's position. Returns 1, or 0 with
-// errno set (a full disk and a file size limit give ENOSPC and EFBIG).
-static int WriteAll(int fd, const char *data, size_t size)
+int WriteAll(int fd, const void *bytes, size_t size)
 {
+    const char *data = (const char *)bytes;
     while (size > 0)
     {
         ssize_t n = write(fd, data, size);
@@ -629,4 +628,83 @@ int SaveQuestion(const char *path)
         return ASK_NOT_WHOLE;
     }
     return SameStamp(own, &now) ? ASK_NONE : ASK_CHANGED;
+}
+
+/*==== Per-user names and folders ====*/
+
+// The steps of FNV-1a, from a start value that is not FNV's own offset
+// basis. Journals and backups are named by this key, so it stays as it is.
+uint64_t PathKey(const char *text)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (const unsigned char *p = (const unsigned char *)text; *p; p++)
+    {
+        h = (h ^ *p) * 1099511628211ull;
+    }
+    return h;
+}
+
+int AbsolutePath(const char *path, char *out, size_t size)
+{
+    char real[PATH_MAX];
+    if (realpath(path, real))
+    {
+        return CopyText(out, size, real);
+    }
+    // A file not written yet: its folder is real, its name is as given.
+    const char *slash = strrchr(path, '/');
+    char dir[PATH_MAX];
+    if (!slash)
+    {
+        CopyText(dir, sizeof dir, ".");
+    }
+    else if (!CopyTextN(dir, sizeof dir, path, slash == path ? 1 : (size_t)(slash - path)))
+    {
+        return 0;
+    }
+    const char *base = slash ? slash + 1 : path;
+    if (!realpath(dir, real))
+    {
+        return 0;
+    }
+    return FormatText(out, size, "%s%s%s", real, strcmp(real, "/") == 0 ? "" : "/", base);
+}
+
+int UserFileName(const char *absolute, const char *folder, const char *suffix, char *out,
+                 size_t size)
+{
+    const char *slash = strrchr(absolute, '/');
+    const char *base = slash ? slash + 1 : absolute;
+    // The file's own name makes the folder readable; the key of the whole
+    // path keeps two files of one name apart.
+    char shown[65];
+    size_t n = 0;
+    for (const char *p = base; *p && n < sizeof shown - 1; p++)
+    {
+        char c = *p;
+        int plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '_' || c == '-';
+        shown[n++] = plain ? c : '_';
+    }
+    shown[n] = '\0';
+    return FormatText(out, size, "%s/%s-%016llx%s", folder, shown,
+                      (unsigned long long)PathKey(absolute), suffix);
+}
+
+int MakePrivateFolder(const char *path)
+{
+    if (mkdir(path, 0700) != 0 && errno != EEXIST)
+    {
+        return 0;
+    }
+    struct stat st;
+    if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode))
+    {
+        return 0;
+    }
+    if (st.st_uid == getuid() && (st.st_mode & 077) != 0)
+    {
+        chmod(path, 0700);
+    }
+    return 1;
 }

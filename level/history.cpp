@@ -10,7 +10,8 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 
 struct ByteChange
 {
@@ -58,6 +59,8 @@ static int Untracked = 0;                 // a change the history cannot take ba
 static int ChangeLevel = -1;              // the level of the open change, -1 for none
 static LvlRec ChangeBefore;               // that record as it was at BeginChange
 static ParkedLevel Parked[PARKED_LEVELS]; // owned by the set history's steps
+static int OrderSaved = 1;                // the set history's word on the order of the set
+void (*ChangeHook)(int index) = nullptr;
 
 static HistoryStep *StepAt(LevelHistory *h, int i)
 {
@@ -71,7 +74,7 @@ static uint32_t CurrentId(LevelHistory *h)
 
 static void RecomputeUnsaved()
 {
-    Unsaved = Untracked || !SetOrderSaved();
+    Unsaved = Untracked || !OrderSaved;
     for (int i = 0; i < LEVEL_COUNT && !Unsaved; i++)
     {
         Unsaved = CurrentId(&History[i]) != History[i].SavedId;
@@ -111,18 +114,14 @@ static void ClearTextTails(LvlRec *rec)
     }
 }
 
-// Every state a change leaves goes into the recovery journal; once undo
-// has brought the set back to what the file holds there is nothing to
-// recover, and the journal goes.
+// Every state a change leaves is told to whoever follows the changes (the
+// recovery journal, which goes once undo has brought the set back to what
+// the file holds).
 static void NoteInJournal(int index)
 {
-    if (Unsaved)
+    if (ChangeHook)
     {
-        JournalNoteLevel(index);
-    }
-    else
-    {
-        JournalRemove();
+        ChangeHook(index);
     }
 }
 
@@ -271,18 +270,17 @@ void MarkUnsaved()
     Unsaved = 1;
 }
 
-void MarkSaved()
+void MarkLevelsSaved()
 {
     for (int i = 0; i < LEVEL_COUNT; i++)
     {
         History[i].SavedId = CurrentId(&History[i]);
     }
-    MarkSetOrderSaved();
     Untracked = 0;
-    Unsaved = 0;
+    RecomputeUnsaved();
 }
 
-void ClearHistory()
+void ClearLevelHistories()
 {
     for (int i = 0; i < LEVEL_COUNT; i++)
     {
@@ -297,9 +295,8 @@ void ClearHistory()
         h->BaseId = h->SavedId = h->MadeId = 0;
     }
     ChangeLevel = -1;
-    ClearSetHistory();
     Untracked = 0;
-    Unsaved = 0;
+    RecomputeUnsaved();
 }
 
 void NoteMadeByLooking(int index)
@@ -464,6 +461,11 @@ void EmptySlot(int index)
     EndChange();
     FreeHistory(&History[index]);
     BlankSlotRecord(index);
+}
+
+void NoteSetOrder(int saved)
+{
+    OrderSaved = saved;
 }
 
 void UpdateUnsaved()

@@ -1,6 +1,6 @@
 // The level set: the 100 records, the current level and the two resets that
 // turn a record into a blank level.
-#include "level/level.h"
+#include "level/records.h"
 
 /*==== Globals: live for the whole run ====*/
 

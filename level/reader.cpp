@@ -11,7 +11,9 @@
 #include <cstdarg>
 #include <unistd.h>
 
-#include "level/level.h"
+#include "level/files.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 // A piece holds at most 254 characters and its terminator.
 constexpr int PIECE_SIZE = 255;
@@ -528,7 +530,6 @@ static void ReportPiece(const char *line, const PieceInfo *info, int continued, 
 
 int LoadLevels(const char *path)
 {
-    ClearHistory(); // a set just read is what the file holds
     for (int i = 0; i < LEVEL_COUNT; i++)
     {
         Lvl[i].Name[0] = '\0';
@@ -619,6 +620,5 @@ int LoadLevels(const char *path)
     }
     NoteFileRead(path, fd, !LoadCut);
     fclose(f);
-    RecordAllLevels();
     return !LoadCut;
 }

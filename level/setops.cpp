@@ -9,7 +9,7 @@
 // the end. A level that leaves the set (deleted, or an insert or duplicate
 // undone) is parked in the step that took it out, so that redo and undo
 // bring it back exactly as it was, edits and history included.
-#include "level/level.h"
+#include "level/history.h"
 
 constexpr int OP_MOVE = 1;
 constexpr int OP_INSERT = 2;
@@ -47,6 +47,23 @@ static uint32_t CurrentOrder()
     return Pos > 0 ? StepAt(Pos - 1)->Id : BaseId;
 }
 
+// Tells the histories whether the order is the saved one, whenever it
+// changes, so that Unsaved counts it.
+static void TellOrder()
+{
+    NoteSetOrder(CurrentOrder() == SavedId);
+}
+
+// Tells whoever follows the changes (the recovery journal) that the set
+// as a whole changed.
+static void TellSetChanged()
+{
+    if (ChangeHook)
+    {
+        ChangeHook(-1);
+    }
+}
+
 static void ForgetStep(SetStep *s)
 {
     DropParked(s->Park);
@@ -78,6 +95,7 @@ static SetStep *PushStep(int kind, int a, int b)
     s->WasCurrent = 0;
     s->Id = NextId++;
     Pos = Count;
+    TellOrder();
     return s;
 }
 
@@ -157,7 +175,7 @@ int MoveLevel(int from, int to)
     PushStep(OP_MOVE, from, to);
     RotateLevels(from, to);
     UpdateUnsaved();
-    JournalFollowSet();
+    TellSetChanged();
     return SET_DONE;
 }
 
@@ -180,7 +198,7 @@ int InsertLevel(int index)
     rec->Defined = DEFINED;
     RecordLevel(index);
     UpdateUnsaved();
-    JournalFollowSet();
+    TellSetChanged();
     return SET_DONE;
 }
 
@@ -203,7 +221,7 @@ int DuplicateLevel(int index)
     Lvl[index + 1].Defined = DEFINED;
     RecordLevel(index + 1);
     UpdateUnsaved();
-    JournalFollowSet();
+    TellSetChanged();
     return SET_DONE;
 }
 
@@ -218,7 +236,7 @@ int DeleteLevel(int index)
     SetStep *s = PushStep(OP_DELETE, index, 0);
     TakeOut(s, index);
     UpdateUnsaved();
-    JournalFollowSet();
+    TellSetChanged();
     return SET_DONE;
 }
 
@@ -256,8 +274,9 @@ int UndoSetOperation()
     if (result == SET_DONE)
     {
         Pos--;
+        TellOrder();
         UpdateUnsaved();
-        JournalFollowSet();
+        TellSetChanged();
     }
     return result;
 }
@@ -272,8 +291,9 @@ int RedoSetOperation()
     if (result == SET_DONE)
     {
         Pos++;
+        TellOrder();
         UpdateUnsaved();
-        JournalFollowSet();
+        TellSetChanged();
     }
     return result;
 }
@@ -286,6 +306,7 @@ int SetOrderSaved()
 void MarkSetOrderSaved()
 {
     SavedId = CurrentOrder();
+    TellOrder();
 }
 
 void ClearSetHistory()
@@ -296,4 +317,5 @@ void ClearSetHistory()
     }
     First = Count = Pos = 0;
     BaseId = SavedId = 0;
+    TellOrder();
 }

@@ -2,7 +2,7 @@
 // through these, so no text is ever written past its field.
 #include <cstdarg>
 
-#include "level/level.h"
+#include "level/records.h"
 
 int CopyText(char *dst, size_t size, const char *src)
 {

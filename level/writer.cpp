@@ -7,7 +7,10 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "level/level.h"
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 // The header comment, byte for byte as the game's own files begin.
 static const char *const HEADER[] = {

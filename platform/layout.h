@@ -4,7 +4,7 @@
 // window or asks whether the pointer is over it takes the place from here.
 #pragma once
 
-#include "level/level.h"
+#include "level/records.h"
 
 /*==== The board, the palettes and the bar ====*/
 
@@ -35,6 +35,13 @@ constexpr int STATUS_X = 350; // the status line, from here to the window's righ
 // The editor's picture, whatever the window's scale: 440 by 410.
 constexpr int PICTURE_W = BG_PALETTE_X + PALETTE_W;
 constexpr int PICTURE_H = BAR_Y + BAR_H;
+
+// Characters of the built-in 8-pixel font each text strip holds: the status
+// line (its text starts one pixel right of its edge) and, in the overview,
+// the bar left of it (its text starts at x 2).
+constexpr int STATUS_CHARS = (PICTURE_W - STATUS_X - 1) / 8;
+constexpr int OVERVIEW_BAR_CHARS = (STATUS_X - 1 - 2) / 8;
+static_assert(STATUS_CHARS == 11, "the status line holds 11 characters");
 
 /*==== The dialogs over the board ====*/
 

@@ -9,7 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/journal.h"
 #include "platform/platform.h"
 
 /*==== Globals: set by the handlers, for the whole run ====*/

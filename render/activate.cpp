@@ -3,6 +3,8 @@
 // composes the level's background surface.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/files.h"
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 

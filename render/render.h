@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 
-#include "level/level.h"
 #include "platform/layout.h"
 
 /*==== sprites.cpp: the sprite table and the two blits ====*/

@@ -2,6 +2,7 @@
 // status images, and the two blits everything on the board is drawn with.
 #include <unistd.h>
 
+#include "level/files.h"
 #include "platform/platform.h"
 #include "render/render.h"
 

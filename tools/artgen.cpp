@@ -21,7 +21,8 @@
 #include <SDL.h>
 #include <SDL_gfxPrimitives.h>
 
-#include "level/level.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 /*==== Basic pixel work ====*/
 

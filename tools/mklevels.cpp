@@ -7,7 +7,8 @@
 // blank for an empty cell, or a digit for an empty cell that shows the
 // message of that number. A few cells hold a foreground element on a
 // background element; they are listed beside the map.
-#include "level/level.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 namespace
 {

@@ -10,13 +10,19 @@
 
 #include <SDL_gfxPrimitives.h>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
 static const char *const BG_LIST_FILE = "./bgimages.txt";
 
-// Lines of the panel: the selection on the middle one, nine above and below.
+// Lines of the panel. The chooser opens with the selection on the middle
+// one, nine above and below; Up and Down then scroll the list under the
+// highlighted line, and a click moves the highlight to the line clicked,
+// leaving the list where it stands.
 constexpr int PANEL_LINES = 19;
 constexpr int PANEL_MIDDLE = 9;
 
@@ -67,23 +73,28 @@ int ReadBgList(const char *path, const char *current, BgList *list)
 // The panel as the chooser shows it now, for a repaint; null while closed.
 static const BgList *PanelList = nullptr;
 static int PanelSel = 0;
+static int PanelTop = 0;
 
 // Draws the panel over the board's top-left corner and pushes 200 by 200 of
-// it. Names are cut at the panel's right edge: drawn whole, a long name
-// would leave its tail on the board, where a later expose shows it.
-static void DrawBgPanel(const BgList *list, int sel)
+// it: slot top + k on line k (top may be negative: the lines before slot 0
+// stay empty), the selected slot's line highlighted. Names are cut at the
+// panel's right edge: drawn whole, a long name would leave its tail on the
+// board, where a later expose shows it.
+static void DrawBgPanel(const BgList *list, int sel, int top)
 {
     PanelList = list;
     PanelSel = sel;
+    PanelTop = top;
+    int band = sel - top;
     SDL_Rect panel = {0, 0, CHOOSER_SIZE + 1, CHOOSER_SIZE + 1};
     SDL_SetClipRect(screen, &panel);
     boxRGBA(screen, 0, 0, CHOOSER_SIZE, CHOOSER_SIZE, 32, 32, 32, 255);
-    boxRGBA(screen, 0, TEXT_ROW * (PANEL_MIDDLE + 1), CHOOSER_SIZE, TEXT_ROW * (PANEL_MIDDLE + 2),
-            64, 64, 64, 255);
+    boxRGBA(screen, 0, (Sint16)(TEXT_ROW * (band + 1)), CHOOSER_SIZE,
+            (Sint16)(TEXT_ROW * (band + 2)), 64, 64, 64, 255);
     stringRGBA(screen, 1, 1, "Select BgImage:", 255, 255, 255, 255);
     for (int k = 0; k < PANEL_LINES; k++)
     {
-        int index = sel - PANEL_MIDDLE + k;
+        int index = top + k;
         if (index >= 0 && index < list->Count)
         {
             stringRGBA(screen, 1, (Sint16)(TEXT_ROW + TEXT_ROW * k), list->Names[index], 200, 200,
@@ -96,15 +107,16 @@ static void DrawBgPanel(const BgList *list, int sel)
 
 // The slot whose line a fresh left click is on, or -1: the lines lie one
 // under the other from y 10, ten pixels each, across the panel's 200
-// pushed columns; a line without a name takes no click.
-static int ClickedSlot(const BgList *list, int sel)
+// pushed columns; a line without a name takes no click. The slot is the one
+// the line shows now, with the list's first line showing slot top.
+static int ClickedSlot(const BgList *list, int top)
 {
     if (MB != 1 || MBlock != 0 || MX < 0 || MX >= CHOOSER_SIZE || MY < TEXT_ROW ||
         MY >= TEXT_ROW + TEXT_ROW * PANEL_LINES)
     {
         return -1;
     }
-    int index = sel - PANEL_MIDDLE + (MY - TEXT_ROW) / TEXT_ROW;
+    int index = top + (MY - TEXT_ROW) / TEXT_ROW;
     return index >= 0 && index < list->Count ? index : -1;
 }
 
@@ -113,7 +125,7 @@ static void RedrawBgPanel()
 {
     if (PanelList)
     {
-        DrawBgPanel(PanelList, PanelSel);
+        DrawBgPanel(PanelList, PanelSel, PanelTop);
     }
 }
 
@@ -143,10 +155,12 @@ static void OfferOwnBackground(BgList *list, const char *current)
 // Runs the chooser for the current level. Each pass applies and shows the
 // selected slot, waits until Fire, Up, Down and the mouse button are all
 // released, then for one of them, a click on a name, or Quit; each press
-// moves by at most one slot, a click to the name clicked. Fire or Quit ends
-// it and stays set for the caller; so does a click on the selected name,
-// whose button is let go before the chooser returns. Leaves the board
-// redrawn.
+// moves by at most one slot, scrolling the list with it, a click to the
+// name clicked, without scrolling: the list never moves under a pointer
+// that stays put, so a second click where the first one was lands on the
+// same name. Fire or Quit ends it and stays set for the caller; so does a
+// click on the selected name, whose button is let go before the chooser
+// returns. Leaves the board redrawn.
 void SelectBgImg()
 {
     if (!ValidLevel(Level))
@@ -159,6 +173,7 @@ void SelectBgImg()
     ReadBgList(BG_LIST_FILE, rec->Background, &list);
     OfferOwnBackground(&list, rec->Background);
     int sel = list.Sel;
+    int top = sel - PANEL_MIDDLE; // the slot on the panel's first line
     PushOverlay(RedrawBgPanel);
 
     // The whole run is one change: it counts only when the background that
@@ -170,14 +185,14 @@ void SelectBgImg()
         CopyText(rec->Background, sizeof rec->Background, list.Names[sel]);
         ComposeBackground(rec);
         DrawGame();
-        DrawBgPanel(&list, sel);
+        DrawBgPanel(&list, sel, top);
 
         while (Fire || Up || Down || MB)
         {
             PollScreen();
         }
         int clicked = -1;
-        while (!Fire && !Up && !Down && !Quit && (clicked = ClickedSlot(&list, sel)) < 0)
+        while (!Fire && !Up && !Down && !Quit && (clicked = ClickedSlot(&list, top)) < 0)
         {
             PollScreen();
         }
@@ -190,10 +205,12 @@ void SelectBgImg()
         if (Up && sel > 0)
         {
             sel--;
+            top--;
         }
         if (Down && sel < list.Count - 1)
         {
             sel++;
+            top++;
         }
     }
     while (chosen && MB && !Quit)

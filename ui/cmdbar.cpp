@@ -98,7 +98,7 @@ int OperTxtMenu(const TxtMenu items)
     return 0;
 }
 
-// A text ending in "!" is a warning and is drawn red; anything else grey.
+// A warning (IsWarningText) is drawn red; anything else grey.
 // The line holds 11 characters; a longer text is cut at the window's edge.
 void DrawMsg(const char *text)
 {
@@ -112,12 +112,11 @@ void DrawMsg(const char *text)
     }
     boxRGBA(screen, STATUS_X, BAR_Y, PICTURE_W - 1, PICTURE_H - 1, 16, 16, 16, 255);
     rectangleRGBA(screen, STATUS_X, BAR_Y, PICTURE_W - 1, PICTURE_H - 1, 32, 32, 32, 255);
-    size_t length = strlen(text);
-    if (length > 0 && text[length - 1] == '!')
+    if (IsWarningText(text))
     {
         stringRGBA(screen, STATUS_X + 1, BAR_Y + 1, text, 250, 50, 50, 255);
     }
-    else if (length > 0)
+    else if (text[0])
     {
         stringRGBA(screen, STATUS_X + 1, BAR_Y + 1, text, 200, 200, 200, 255);
     }

@@ -9,6 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "level/files.h"
+#include "level/history.h"
+#include "level/journal.h"
+#include "level/levelfile.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -55,7 +59,7 @@ static void EditDeadline()
         int wanted = atoi(NumText);
         if (wanted < 0 || wanted > DEADLINE_LIMIT)
         {
-            DrawMsg("No time!");
+            DrawMsg(NO_TIME);
         }
         else
         {
@@ -78,7 +82,7 @@ static void GoToLevel()
     int wanted = atoi(NumText);
     if (!ValidLevel(wanted))
     {
-        DrawMsg("No level!");
+        DrawMsg(NO_LEVEL);
         DrawGame();
         return;
     }
@@ -180,18 +184,18 @@ static void SaveLevelFile()
     InputScr("Enter filename:");
     if (!GetString(LFile, FILE_NAME_MAX, ENTRY_X, ENTRY_Y))
     {
-        DrawMsg("Aborted...");
+        DrawMsg(ABORTED);
     }
     else if (!MaySaveOver(LFile))
     {
         CopyText(LFile, sizeof LFile, before);
-        DrawMsg("Aborted...");
+        DrawMsg(ABORTED);
     }
     else if (SaveKeepingOld())
     {
         MarkSaved();
         FollowSavedFile();
-        DrawMsg("Saved...");
+        DrawMsg(SAVED);
     }
     else
     {
@@ -199,7 +203,7 @@ static void SaveLevelFile()
         // standard error.
         fprintf(stderr, "%s: cannot save: %s: %s\n", LFile, SaveError.Step,
                 strerror(SaveError.Errno));
-        DrawMsg("Can't save!");
+        DrawMsg(CANT_SAVE);
     }
     DrawGame();
     DrawMenu(&M_Fg); // the file name's field reaches into the palette too

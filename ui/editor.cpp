@@ -6,6 +6,8 @@
 // keys, Shift and the mouse buttons to the cell under the pointer, runs a
 // clicked command and switches levels on Up and Down. A quit request with
 // unsaved changes asks first.
+#include "level/history.h"
+#include "level/journal.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"

@@ -7,6 +7,7 @@
 // rectangle, a flood. A step is kept only when the record really changed.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -366,7 +367,7 @@ void UndoOrRedo(int undo)
     CopyText(background, sizeof background, Lvl[Level].Background);
     if (!(undo ? Undo(Level) : Redo(Level)))
     {
-        DrawMsg(undo ? "Nothing to undo" : "Nothing to redo");
+        DrawMsg(undo ? CANT_UNDO : CANT_REDO);
         return;
     }
     SetCaption();
@@ -375,5 +376,5 @@ void UndoOrRedo(int undo)
         ComposeBackground(&Lvl[Level]);
     }
     DrawGame();
-    DrawMsg(undo ? "Undo" : "Redo");
+    DrawMsg(undo ? UNDONE : REDONE);
 }

@@ -4,6 +4,7 @@
 // closes the editor.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -59,7 +60,7 @@ void SetMessages()
         return;
     }
     DrawTxtMenu(M_Msg);
-    DrawMsg("...Esc");
+    DrawMsg(MESSAGE_EXIT);
     DrawMessages();
     PushOverlay(DrawMessages);
 

@@ -11,6 +11,7 @@
 // back as it was.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -21,11 +22,9 @@ constexpr int THUMB_CELL = 2;             // a board cell in a thumbnail
 constexpr int GRID = SLOT * SLOT_COLUMNS; // the grid covers the board, 400x400
 static_assert(GRID == BOARD_PIXELS, "the grid covers the board");
 constexpr int BAR_TEXT_RIGHT = STATUS_X - 1; // the status line covers the rest of the bar
-constexpr int BAR_CHARS = (BAR_TEXT_RIGHT - 2) / 8;
-constexpr int BG_CACHE = 16; // background images whose colour is remembered
+constexpr int BG_CACHE = 16;                 // background images whose colour is remembered
 
 static const char *const BAR_HINT = "click: go  drag: move  d/i/x: dup/ins/del";
-static const char *const FULL_TEXT = "Set is full!";
 
 /*==== Colours: worked out once per image, kept for the run ====*/
 
@@ -338,7 +337,7 @@ static void DrawBarText(const char *text, Uint8 r, Uint8 g, Uint8 b)
     hlineRGBA(screen, 0, BAR_TEXT_RIGHT, BAR_Y, 32, 32, 32, 255);
     hlineRGBA(screen, 0, BAR_TEXT_RIGHT, BAR_Y + BAR_H - 1, 32, 32, 32, 255);
     vlineRGBA(screen, 0, BAR_Y, BAR_Y + BAR_H - 1, 32, 32, 32, 255);
-    char shown[BAR_CHARS + 1];
+    char shown[OVERVIEW_BAR_CHARS + 1];
     CopyText(shown, sizeof shown, text);
     stringRGBA(screen, 2, BAR_Y + 2, shown, r, g, b, 255);
     SDL_UpdateRect(screen, 0, BAR_Y, BAR_TEXT_RIGHT + 1, BAR_H);
@@ -397,7 +396,7 @@ static void ShowResult(int result)
 {
     if (result == SET_FULL)
     {
-        DrawBarText(FULL_TEXT, 250, 50, 50);
+        DrawBarText(SET_FULL_TEXT, 250, 50, 50);
         return;
     }
     if (result == SET_DONE)
@@ -443,13 +442,13 @@ static void UndoOrRedoSet(int undo)
     int result = undo ? UndoSetOperation() : RedoSetOperation();
     if (result == SET_NOTHING)
     {
-        DrawMsg(undo ? "Nothing to undo" : "Nothing to redo");
+        DrawMsg(undo ? CANT_UNDO : CANT_REDO);
         return;
     }
     ShowResult(result);
     if (result == SET_DONE)
     {
-        DrawMsg(undo ? "Undo" : "Redo");
+        DrawMsg(undo ? UNDONE : REDONE);
     }
 }
 

@@ -143,7 +143,7 @@ static void TakeClick(const MenuRec *menu)
 // What the status line says over a kept palette's selected entry.
 static const char *KeptText(const MenuRec *menu)
 {
-    return menu == &M_Bg ? "Bg kept" : "Fg kept";
+    return menu == &M_Bg ? BG_KEPT : FG_KEPT;
 }
 
 // A click on the selected entry keeps its layer, or ends the keeping; a

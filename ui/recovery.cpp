@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
+#include "level/journal.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -40,7 +41,7 @@ void StartJournal()
         break;
     case JOURNAL_ELSEWHERE:
         // The other editor keeps the journal; this one only edits.
-        EditStartMessage = "Open elsewhere!";
+        EditStartMessage = FILE_IN_USE;
         break;
     default:
         if (!toldNoHome)
@@ -91,7 +92,7 @@ int OfferRestore()
         int level = JournalRestore();
         ResetEditTools();
         SetLevel(level);
-        DrawMsg("Restored...");
+        DrawMsg(RESTORED);
     }
     else
     {

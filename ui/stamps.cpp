@@ -8,6 +8,7 @@
 // only asks for a redraw when the pointer's cell (or the stamp) changed.
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
@@ -364,7 +365,7 @@ void ShowBrushStatus()
     }
     else if (M_Fg.Kept || M_Bg.Kept)
     {
-        DrawMsg(M_Fg.Kept ? "Fg kept" : "Bg kept");
+        DrawMsg(M_Fg.Kept ? FG_KEPT : BG_KEPT);
     }
 }
 

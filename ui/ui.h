@@ -4,7 +4,8 @@
 
 #include <SDL.h>
 
-#include "level/level.h"
+#include "level/journal.h"
+#include "level/records.h"
 
 /*==== cmdbar.cpp: the command bar and the status line ====*/
 
@@ -31,6 +32,45 @@ void DrawMsg(const char *text);
 
 // Draws the bar and the status text that were drawn last again.
 void RedrawStrip();
+
+/*==== statustexts.cpp: every fixed text of the status line and the overview's bar ====*/
+
+extern const char CANT_UNDO[];     // undo with no step left
+extern const char CANT_REDO[];     // redo with no step left
+extern const char UNDONE[];        // a step was taken back
+extern const char REDONE[];        // a step was done again
+extern const char BOTH_KEPT[];     // both palettes kept: painting writes nothing
+extern const char FG_KEPT[];       // the foreground palette is kept
+extern const char BG_KEPT[];       // the background palette is kept
+extern const char NO_TIME[];       // Timer given no number
+extern const char NO_LEVEL[];      // GoTo given no level number
+extern const char ABORTED[];       // a text entry or a save given up
+extern const char SAVED[];         // the set was written
+extern const char CANT_SAVE[];     // the set could not be written
+extern const char MESSAGE_EXIT[];  // how to leave the message editor
+extern const char RESTORED[];      // the journal's work was brought back
+extern const char FILE_IN_USE[];   // another editor keeps the file's journal (red)
+extern const char READ_ERROR[];    // the level file could not be read to its end
+extern const char CANT_READ[];     // the level file could not be opened
+extern const char NEW_FILE[];      // the level file does not exist yet
+extern const char SET_FULL_TEXT[]; // the overview's bar: a level would pass slot 99
+extern const char EMPTY_STAMP[];   // a capture held only blank cells (red)
+
+// One text the editor shows, with the characters of the place it is shown
+// in (STATUS_CHARS, OVERVIEW_BAR_CHARS) and whether it is a warning.
+struct ShownText
+{
+    const char *Text;
+    int Room;
+    int Red; // 1: drawn red although it does not end in "!"
+};
+
+extern const ShownText SHOWN_TEXTS[]; // every fixed text above, each with its room
+extern const int SHOWN_TEXT_COUNT;    // rows of SHOWN_TEXTS
+
+// 1 when the text is a warning, drawn red: it ends in "!" or its row in
+// SHOWN_TEXTS says so.
+int IsWarningText(const char *text);
 
 /*==== palette.cpp: the two palette columns ====*/
 
@@ -119,12 +159,6 @@ int BlankLayers(const LvlCell *cell);
 // palette is not kept, with the message id and the effector. A cell of the
 // stamp with both layers empty writes nothing.
 void PaintStampCell(LvlCell *cell, const LvlCell *from);
-
-// What the status line says, in red, when a capture holds only blank cells.
-constexpr const char *EMPTY_STAMP = "Empty stamp";
-
-// What the status line says when both palettes are kept.
-constexpr const char *BOTH_KEPT = "Both kept!";
 
 // 1 when both palettes are kept, so painting writes nothing.
 int NothingPaints();

@@ -7,7 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 #include "support/support.h"
 
 #ifndef OSTREL_BINARY
@@ -90,12 +92,12 @@ TEST(Check, ReportsEachFindingOnItsLine)
 TEST(Check, ListeningLeavesTheReadingAlone)
 {
     const std::string file = CHECK_DIR + "/cut.lvl";
-    ASSERT_EQ(LoadLevels(file.c_str()), 1);
+    ASSERT_EQ(OpenSet(file.c_str()), 1);
     LvlRec plain = Lvl[0];
     static int heard;
     heard = 0;
     ReadReport = [](int, const char *) { heard++; };
-    ASSERT_EQ(LoadLevels(file.c_str()), 1);
+    ASSERT_EQ(OpenSet(file.c_str()), 1);
     ReadReport = nullptr;
     EXPECT_EQ(heard, 3);
     EXPECT_EQ(memcmp(&plain, &Lvl[0], sizeof plain), 0);

@@ -11,6 +11,8 @@
 #include <SDL_gfxPrimitives.h>
 #include <png.h>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "render/render.h"
 #include "support/files.h"
 #include "support/support.h"
@@ -94,7 +96,7 @@ class Export : public ::testing::Test
         Sh = nullptr;
         Shades = shades;
         CreateShadeLayer();
-        ASSERT_EQ(LoadLevels((RENDER_DIR + "/" + file).c_str()), 1);
+        ASSERT_EQ(OpenSet((RENDER_DIR + "/" + file).c_str()), 1);
         SetLevel(level);
         DrawGame();
     }

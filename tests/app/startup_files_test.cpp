@@ -14,6 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "support/files.h"
 #include "support/support.h"
 #include "ui/ui.h"
@@ -287,7 +289,7 @@ TEST_F(StartupFiles, AFileThatCannotBeOpenedIsNotAFreshStart)
     // Only the y replaced it: with the one blank level the editor showed.
     chmod(file.c_str(), 0644);
     EXPECT_TRUE(ReadFile(file) != kept) << "y did not save";
-    ASSERT_EQ(LoadLevels(file.c_str()), 1);
+    ASSERT_EQ(OpenSet(file.c_str()), 1);
     EXPECT_TRUE(Lvl[0].Defined);
     EXPECT_FALSE(Lvl[1].Defined);
 }

@@ -7,7 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 static const std::string CRAFTED = std::string(FIXTURES) + "/crafted/";
 
@@ -54,7 +56,7 @@ class Crafted : public ::testing::Test
 
 TEST_F(Crafted, NulBytesAreEmptyLines)
 {
-    ASSERT_EQ(LoadLevels((CRAFTED + "nul.lvl").c_str()), 1);
+    ASSERT_EQ(OpenSet((CRAFTED + "nul.lvl").c_str()), 1);
     EXPECT_EQ(DefinedCount(), 0);
     for (int i = 0; i < LEVEL_COUNT; i++)
     {
@@ -64,7 +66,7 @@ TEST_F(Crafted, NulBytesAreEmptyLines)
 
 TEST_F(Crafted, LineEndsAtItsFirstNul)
 {
-    ASSERT_EQ(LoadLevels((CRAFTED + "nul-lines.lvl").c_str()), 1);
+    ASSERT_EQ(OpenSet((CRAFTED + "nul-lines.lvl").c_str()), 1);
     ASSERT_EQ(DefinedCount(), 1);
     EXPECT_STREQ(Lvl[0].Name, "Before"); // not "Hidden": that line starts with a NUL
     EXPECT_STREQ(Lvl[0].Password, "pw");
@@ -74,7 +76,7 @@ TEST_F(Crafted, LineEndsAtItsFirstNul)
 
 TEST_F(Crafted, JunkAroundALevelChangesNothing)
 {
-    ASSERT_EQ(LoadLevels((CRAFTED + "junk.lvl").c_str()), 1);
+    ASSERT_EQ(OpenSet((CRAFTED + "junk.lvl").c_str()), 1);
     ASSERT_EQ(DefinedCount(), 1);
     const LvlRec &rec = Lvl[0];
     EXPECT_STREQ(rec.Name, "Junk");
@@ -108,7 +110,7 @@ TEST_F(Crafted, TenMegabyteLineIsReadInPieces)
     ASSERT_EQ(fwrite(file.data(), 1, file.size(), f), file.size());
     fclose(f);
 
-    EXPECT_EQ(LoadLevels(path.c_str()), 1);
+    EXPECT_EQ(OpenSet(path.c_str()), 1);
     unlink(path.c_str());
     rmdir(dir);
     ASSERT_EQ(DefinedCount(), 1);
@@ -121,7 +123,7 @@ TEST_F(Crafted, TenMegabyteLineIsReadInPieces)
 TEST_F(Crafted, MarkersBeyondTheHundredthEndTheReading)
 {
     testing::internal::CaptureStderr();
-    ASSERT_EQ(LoadLevels((CRAFTED + "markers300.lvl").c_str()), 1);
+    ASSERT_EQ(OpenSet((CRAFTED + "markers300.lvl").c_str()), 1);
     std::string err = testing::internal::GetCapturedStderr();
     ASSERT_EQ(DefinedCount(), LEVEL_COUNT);
     for (int i = 0; i < LEVEL_COUNT; i++)
@@ -135,7 +137,7 @@ TEST_F(Crafted, MarkersBeyondTheHundredthEndTheReading)
 
 TEST_F(Crafted, MatrixRowsByLength)
 {
-    ASSERT_EQ(LoadLevels((CRAFTED + "rows.lvl").c_str()), 1);
+    ASSERT_EQ(OpenSet((CRAFTED + "rows.lvl").c_str()), 1);
     ASSERT_EQ(DefinedCount(), 1);
     const LvlRec &rec = Lvl[0];
     EXPECT_STREQ(rec.Name, "Rows");
@@ -158,7 +160,7 @@ TEST_F(Crafted, EveryControlCharacterAtLineEnds)
     // 1..31 without the line feed, 128 and 255; the last level's name ends
     // in DEL, which is no control character for the reader.
     const int trimmed = 31 + 2;
-    ASSERT_EQ(LoadLevels((CRAFTED + "ctrl-ends.lvl").c_str()), 1);
+    ASSERT_EQ(OpenSet((CRAFTED + "ctrl-ends.lvl").c_str()), 1);
     ASSERT_EQ(DefinedCount(), trimmed + 1);
     for (int k = 0; k < trimmed; k++)
     {

@@ -18,7 +18,10 @@
 #include <utime.h>
 #include <vector>
 
-#include "level/level.h"
+#include "level/files.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 #include "support/files.h"
 
 namespace
@@ -178,7 +181,7 @@ TEST_F(FileSafety, OnlyPlainFilesAreRead)
     };
     for (const auto &c : cases)
     {
-        EXPECT_EQ(LoadLevels(c.path.c_str()), c.result) << c.path;
+        EXPECT_EQ(OpenSet(c.path.c_str()), c.result) << c.path;
         EXPECT_EQ(LoadError, c.error) << c.path;
         EXPECT_EQ(LoadCut, 0) << c.path;
     }
@@ -187,7 +190,7 @@ TEST_F(FileSafety, OnlyPlainFilesAreRead)
 TEST_F(FileSafety, AReadErrorIsNotTheEndOfTheFile)
 {
     // A plain file whose first read fails with EIO, with no shim needed.
-    ASSERT_EQ(LoadLevels("/proc/self/mem"), 0);
+    ASSERT_EQ(OpenSet("/proc/self/mem"), 0);
     EXPECT_EQ(LoadCut, 1);
     EXPECT_EQ(LoadError, EIO);
     EXPECT_EQ(OwnFile.Whole, 0);
@@ -204,7 +207,7 @@ TEST_F(FileSafety, AFileThatCannotBeOpenedIsNotAMissingFile)
     int result = InChild(
         [](const std::string &p) -> int
         {
-            int read = LoadLevels(p.c_str());
+            int read = OpenSet(p.c_str());
             // The answers come back through the exit status: 1 when all hold.
             return read == 0 && LoadError == EACCES && !LoadCut && !OwnFile.Whole &&
                    SaveQuestion(p.c_str()) == ASK_NOT_WHOLE;
@@ -216,7 +219,7 @@ TEST_F(FileSafety, AFileThatCannotBeOpenedIsNotAMissingFile)
     }
     EXPECT_EQ(result, 1);
     // A file that does not exist is the silent fresh start.
-    EXPECT_EQ(LoadLevels(Path("new.lvl").c_str()), 0);
+    EXPECT_EQ(OpenSet(Path("new.lvl").c_str()), 0);
     EXPECT_EQ(LoadError, ENOENT);
     EXPECT_EQ(OwnFile.Whole, 1);
     EXPECT_EQ(SaveQuestion(Path("new.lvl").c_str()), ASK_NONE);
@@ -232,7 +235,7 @@ TEST_F(FileSafety, SaveQuestions)
     ASSERT_EQ(Save(own.c_str()), 1);
     ASSERT_EQ(Save(other.c_str()), 1);
     ASSERT_EQ(symlink("own.lvl", Path("link.lvl").c_str()), 0);
-    ASSERT_EQ(LoadLevels(own.c_str()), 1);
+    ASSERT_EQ(OpenSet(own.c_str()), 1);
     EXPECT_EQ(SaveQuestion(own.c_str()), ASK_NONE);
     EXPECT_EQ(SaveQuestion((dir + "/./own.lvl").c_str()),
               ASK_NONE); // the same file by another name
@@ -244,11 +247,11 @@ TEST_F(FileSafety, SaveQuestions)
     // Changed on disk: its size, its time, or another file under its name.
     WriteBytes(own, ReadFile(own) + "# more\n");
     EXPECT_EQ(SaveQuestion(own.c_str()), ASK_CHANGED);
-    ASSERT_EQ(LoadLevels(own.c_str()), 1);
+    ASSERT_EQ(OpenSet(own.c_str()), 1);
     struct utimbuf times = {1000000000, 1000000000};
     ASSERT_EQ(utime(own.c_str(), &times), 0);
     EXPECT_EQ(SaveQuestion(own.c_str()), ASK_CHANGED);
-    ASSERT_EQ(LoadLevels(own.c_str()), 1);
+    ASSERT_EQ(OpenSet(own.c_str()), 1);
     ASSERT_EQ(rename(other.c_str(), own.c_str()), 0);
     EXPECT_EQ(SaveQuestion(own.c_str()), ASK_CHANGED);
 
@@ -297,7 +300,7 @@ TEST_F(FileSafety, NoLineIsWrittenThatTheReaderWouldCut)
         EXPECT_EQ(saved, c.saves) << c.value;
         if (saved)
         {
-            ASSERT_EQ(LoadLevels(path.c_str()), 1);
+            ASSERT_EQ(OpenSet(path.c_str()), 1);
             EXPECT_EQ(std::string(field), c.value);
             EXPECT_STREQ(Lvl[2].Name, "Set n, level 2");
             ASSERT_EQ(Save(path.c_str()), 1);

@@ -1,7 +1,8 @@
 // Undo and redo over the level records, and the unsaved mark that follows.
 #include <gtest/gtest.h>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/records.h"
 
 class History : public ::testing::Test
 {

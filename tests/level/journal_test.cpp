@@ -11,7 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/journal.h"
+#include "level/journalfile.h"
+#include "level/records.h"
 #include "support/files.h"
 
 static void WriteBytes(const std::string &path, const std::string &bytes)

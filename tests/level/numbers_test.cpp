@@ -1,7 +1,7 @@
 // The two number routines of the level file format.
 #include <gtest/gtest.h>
 
-#include "level/level.h"
+#include "level/levelfile.h"
 
 TEST(Chartoint, DigitsAndEverythingElse)
 {

@@ -4,7 +4,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 TEST(ReaderCut, ACutValueLosesTheBytesALineEndWouldLose)
 {
@@ -17,7 +19,7 @@ TEST(ReaderCut, ACutValueLosesTheBytesALineEndWouldLose)
     std::string file = ">-\nname=" + name + "\t\xc8tail\n";
     ASSERT_EQ(write(fd, file.data(), file.size()), (ssize_t)file.size());
     close(fd);
-    ASSERT_TRUE(LoadLevels(path));
+    ASSERT_TRUE(OpenSet(path));
     EXPECT_EQ(std::string(Lvl[0].Name), name);
     unlink(path);
 }

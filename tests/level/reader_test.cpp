@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 namespace
 {
@@ -22,7 +24,7 @@ class Reader : public ::testing::Test
     }
     int Load(const char *name)
     {
-        return LoadLevels((DIR + name).c_str());
+        return OpenSet((DIR + name).c_str());
     }
 };
 
@@ -267,7 +269,7 @@ TEST_F(Reader, TheHundredAndFirstMarkerEndsTheReading)
     }
     std::string name = WriteTemp(text);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(LoadLevels(name.c_str()), 1);
+    EXPECT_EQ(OpenSet(name.c_str()), 1);
     std::string err = testing::internal::GetCapturedStderr();
     unlink(name.c_str());
     EXPECT_EQ(CountDefined(), LEVEL_COUNT);
@@ -291,7 +293,7 @@ TEST_F(Reader, CraftedBytesStayInsideTheirFields)
     text += std::string(3000, '>') + "-\n";
     text += std::string(5000, '\x01');
     std::string name = WriteTemp(text);
-    EXPECT_EQ(LoadLevels(name.c_str()), 1);
+    EXPECT_EQ(OpenSet(name.c_str()), 1);
     unlink(name.c_str());
     EXPECT_STREQ(Lvl[0].Name, "ab");
     EXPECT_EQ(Lvl[0].Cells[0][0].FgType, ' ');

@@ -8,7 +8,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 #include "support/files.h"
 
 namespace
@@ -70,7 +72,7 @@ int ExitReachable(const LvlRec &rec)
 TEST(Samples, EveryLevelIsARealPuzzle)
 {
     memset(Lvl, 0, sizeof Lvl);
-    ASSERT_EQ(LoadLevels(SAMPLES), 1);
+    ASSERT_EQ(OpenSet(SAMPLES), 1);
     int count = 0;
     while (count < LEVEL_COUNT && Lvl[count].Defined)
     {
@@ -135,7 +137,7 @@ TEST(Samples, EveryLevelIsARealPuzzle)
 TEST(Samples, TheFileIsWhatTheEditorSaves)
 {
     memset(Lvl, 0, sizeof Lvl);
-    ASSERT_EQ(LoadLevels(SAMPLES), 1);
+    ASSERT_EQ(OpenSet(SAMPLES), 1);
     char path[] = "/tmp/ostrel-samples-XXXXXX";
     int fd = mkstemp(path);
     ASSERT_GE(fd, 0);

@@ -21,7 +21,9 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 #include "support/files.h"
 
 // The uid and gid a root test drops to, so that permissions bind again.
@@ -314,7 +316,7 @@ TEST_F(SaveFault, SymbolicLinksStayLinksToTheNewContent)
         EXPECT_STREQ(after, before) << link;
         ASSERT_EQ(stat(real.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0640u) << link;
-        ASSERT_EQ(LoadLevels(path.c_str()), 1);
+        ASSERT_EQ(OpenSet(path.c_str()), 1);
         EXPECT_EQ(std::string(Lvl[1].Name), std::string("Set ") + tag + ", level 1") << link;
         EXPECT_EQ(ReadFile(real), expected);
         tag++;
@@ -331,7 +333,7 @@ TEST_F(SaveFault, DanglingLinkCreatesTheFileItNames)
     struct stat st;
     ASSERT_EQ(lstat(target.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    ASSERT_EQ(LoadLevels((dir + "/new.lvl").c_str()), 1);
+    ASSERT_EQ(OpenSet((dir + "/new.lvl").c_str()), 1);
     EXPECT_STREQ(Lvl[1].Name, "Set n, level 1");
 }
 
@@ -355,7 +357,7 @@ TEST_F(SaveFault, LongestFileNameSaves)
     std::string path = dir + "/" + std::string(251, 'n') + ".lvl";
     MakeSet(2, 'n');
     ASSERT_EQ(Save(path.c_str()), 1);
-    ASSERT_EQ(LoadLevels(path.c_str()), 1);
+    ASSERT_EQ(OpenSet(path.c_str()), 1);
     EXPECT_STREQ(Lvl[1].Name, "Set n, level 1");
     EXPECT_EQ(Listing(dir).size(), 1u);
 }

@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 
 class SetOps : public ::testing::Test
 {

@@ -10,7 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "level/level.h"
+#include "level/history.h"
+#include "level/levelfile.h"
+#include "level/records.h"
 #include "support/files.h"
 
 namespace
@@ -133,7 +135,7 @@ TEST_F(Writer, WritesAllHundredLevels)
     EXPECT_EQ(markers, 100u);
     memset(Lvl, 0, sizeof Lvl);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(LoadLevels(path.c_str()), 1);
+    ASSERT_EQ(OpenSet(path.c_str()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), ""); // nothing was left out
     EXPECT_STREQ(Lvl[99].Name, "Level 99");
 }
@@ -243,7 +245,7 @@ TEST_F(Writer, RandomSetsReadBackEqual)
         }
         ASSERT_EQ(Save(path.c_str()), 1);
         memset(Lvl, 0, sizeof Lvl);
-        ASSERT_EQ(LoadLevels(path.c_str()), 1);
+        ASSERT_EQ(OpenSet(path.c_str()), 1);
         for (int i = 0; i < LEVEL_COUNT; i++)
         {
             SCOPED_TRACE("round " + std::to_string(round) + " level " + std::to_string(i));

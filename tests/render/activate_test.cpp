@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "tests/render/fixture.h"
 
 class Activate : public ::testing::Test

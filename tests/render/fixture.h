@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "app/app.h"
-#include "level/level.h"
 #include "render/render.h"
 #include "support/support.h"
 

@@ -4,6 +4,7 @@
 
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
 #include "render/render.h"
 #include "support/support.h"
 #include "ui/ui.h"

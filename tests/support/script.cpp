@@ -3,6 +3,7 @@
 // the library does with real events.
 #include <cstdlib>
 
+#include "level/history.h"
 #include "support/support.h"
 
 constexpr int MAX_STEPS = 4096;

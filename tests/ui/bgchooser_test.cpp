@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "render/render.h"
 #include "support/support.h"
 #include "ui/ui.h"
@@ -242,13 +244,14 @@ TEST_F(Chooser, MovesAndEnds)
     }
 }
 
-// A left click on a name selects it, and the preview follows; a click on
-// the selected name ends the chooser like Return, and its button is let go
-// before the chooser returns. Clicks beside the names select nothing.
+// A left click on a name selects it, and the preview follows; a second
+// click on the selected name, wherever it stands, ends the chooser like
+// Return, and its button is let go before the chooser returns. Clicks
+// beside the names select nothing.
 TEST_F(Chooser, TakesTheMouse)
 {
-    // The panel lists slot sel - 9 + k on line k, at y 10 + 10 k: the
-    // selected slot on line 9, the band at y 100.
+    // The panel opens with slot sel - 9 + k on line k, at y 10 + 10 k: the
+    // selected slot on line 9. A click does not scroll it.
     struct
     {
         const char *start;
@@ -256,13 +259,14 @@ TEST_F(Chooser, TakesTheMouse)
         const char *end;
         int ended; // 1: the last click ended it (no Return needed)
     } cases[] = {
-        {"bg2.png", {{5, 115}, {5, 105}}, "bg3.png", 1},    // line 10: the next slot, then it
-        {"bg2.png", {{199, 90}, {100, 100}}, "bg1.png", 1}, // line 8, at the edges of the line
-        {"bg2.png", {{0, 99}, {0, 99}}, "", 0},             // line 8 twice: slot 1, then slot 0
-        {"bg2.png", {{100, 109}}, "bg2.png", 1},            // the selected name at once: no change
+        {"bg2.png", {{5, 115}, {5, 115}}, "bg3.png", 1}, // line 10: the next slot, then it
+        {"bg2.png", {{199, 90}, {0, 99}}, "bg1.png", 1}, // line 8, at the edges of the line
+        {"bg2.png", {{5, 115}, {5, 105}}, "bg2.png", 0}, // line 10, then line 9 shows slot 2 still
+        {"bg2.png", {{100, 109}}, "bg2.png", 1},         // the selected name at once: no change
         {"bg2.png", {{200, 115}, {5, 5}, {5, 200}}, "bg2.png", 0}, // beside the lines
         {"bg2.png", {{5, 20}}, "bg2.png", 0},                      // line 1 is before slot 0: empty
-        {"bg12.png", {{5, 15}, {5, 105}}, "bg3.png", 1},           // line 0 shows slot 3
+        {"bg12.png", {{5, 15}, {5, 15}}, "bg3.png", 1}, // line 0: slot 3, confirmed there
+        {"bg12.png", {{5, 15}, {5, 65}}, "bg8.png", 0}, // line 0, then line 5: slot 8
     };
     for (const auto &c : cases)
     {
@@ -296,6 +300,69 @@ TEST_F(Chooser, TakesTheMouse)
         EXPECT_EQ(ScriptPollsAfterEnd(), 0) << shown;
         SeenBackground = "<none>";
     }
+}
+
+// A click moves the highlight to the line clicked and leaves every name
+// where it was drawn; Up and Down then go on from the clicked name, the list
+// scrolling under the highlight.
+TEST_F(Chooser, TheListStaysUnderAClick)
+{
+    Names(30);
+    CopyText(Lvl[0].Background, sizeof Lvl[0].Background, "bg15.png"); // slots 6..24 shown
+    ScriptMove(5, 175);                                                // line 16: slot 22
+    ScriptNext();
+    ScriptButton(SDL_BUTTON_LEFT, 1);
+    ScriptNext();
+    ScriptButton(SDL_BUTTON_LEFT, 0);
+    ScriptNext();
+    ScriptCall(NotePass);
+    ScriptNext();
+    Tap(SDLK_RETURN);
+    Run();
+    EXPECT_EQ(SeenBackground, "bg22.png");
+    for (int k = 0; k < 19; k++)
+    {
+        EXPECT_EQ(SeenLines[k], 1) << "line " << k;
+    }
+    // The band lies on line 16 (y 170..180), and line 9 is dark again.
+    EXPECT_TRUE(PixelIs(screen, 200, 170, 64, 64, 64));
+    EXPECT_TRUE(PixelIs(screen, 200, 105, 32, 32, 32));
+    // Line 17's top row lies in the band, as the middle line's next one does.
+    for (int k = 0; k < 19; k++)
+    {
+        if (k == 17)
+        {
+            continue;
+        }
+        char name[16];
+        FormatText(name, sizeof name, "bg%d.png", 6 + k);
+        SDL_Color box = k == 16 ? SDL_Color{64, 64, 64, 0} : SDL_Color{32, 32, 32, 0};
+        EXPECT_TRUE(ScreenShowsText(1, 10 + 10 * k, name, SDL_Color{200, 200, 200, 0}, box))
+            << "line " << k << " still shows " << name;
+    }
+}
+
+// After a click, Down goes on from the name clicked and the highlight stays
+// on its line; a click there then confirms the slot that moved under it.
+TEST_F(Chooser, KeysGoOnFromTheClickedName)
+{
+    Names(30);
+    CopyText(Lvl[0].Background, sizeof Lvl[0].Background, "bg15.png");
+    ScriptMove(5, 35); // line 2: slot 8
+    ScriptNext();
+    ScriptButton(SDL_BUTTON_LEFT, 1);
+    ScriptNext();
+    ScriptButton(SDL_BUTTON_LEFT, 0);
+    ScriptNext();
+    Tap(SDLK_DOWN);
+    Tap(SDLK_DOWN);
+    ScriptButton(SDL_BUTTON_LEFT, 1); // the pointer still on line 2, now slot 10
+    ScriptNext();
+    ScriptButton(SDL_BUTTON_LEFT, 0);
+    ScriptNext();
+    Run();
+    EXPECT_STREQ(Lvl[0].Background, "bg10.png");
+    EXPECT_EQ(ScriptPollsAfterEnd(), 0);
 }
 
 // Coming back to the starting slot, past a longer name, is no change.

@@ -10,6 +10,9 @@
 
 #include <SDL_gfxPrimitives.h>
 
+#include "level/history.h"
+#include "level/journal.h"
+#include "level/levelfile.h"
 #include "render/render.h"
 #include "support/support.h"
 #include "support/files.h"
@@ -311,7 +314,7 @@ TEST_F(Commands, AGoodSaveRemovesTheJournalAndKeepsABackup)
     ASSERT_NE(f, nullptr);
     fputs("old contents\n", f);
     fclose(f);
-    LoadLevels(path.c_str()); // the set's own file, read whole
+    OpenSet(path.c_str()); // the set's own file, read whole
     ActivationReset(&Lvl[0], 0);
     Lvl[0].Defined = DEFINED;
     Level = 0;
@@ -384,7 +387,7 @@ TEST_F(Commands, ReplacingAnotherFileAsksFirst)
     ASSERT_NE(f, nullptr);
     fputs("not ours\n", f);
     fclose(f);
-    LoadLevels(own.c_str()); // a fresh start on own.lvl
+    OpenSet(own.c_str()); // a fresh start on own.lvl
     for (int i = 0; i < 6; i++)
     {
         ActivationReset(&Lvl[i], i);

@@ -4,6 +4,7 @@
 // records instead.
 #include <gtest/gtest.h>
 
+#include "level/history.h"
 #include "render/render.h"
 #include "support/support.h"
 #include "ui/ui.h"

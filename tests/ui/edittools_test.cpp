@@ -2,6 +2,7 @@
 // rectangle and flood fills, driven with scripted input.
 #include <gtest/gtest.h>
 
+#include "level/history.h"
 #include "render/render.h"
 #include "support/support.h"
 #include "ui/ui.h"
@@ -124,7 +125,7 @@ TEST_F(EditTools, StatusLineSaysWhatHappened)
 {
     CtrlKey(SDLK_z, 26);
     Run();
-    // "Nothing to undo" is grey text on the status line.
+    // "Can't undo" is grey text on the status line.
     EXPECT_GT(CountPixels(screen, 351, 401, 439, 409, 200, 200, 200), 0);
     EXPECT_EQ(CountPixels(screen, 351, 401, 439, 409, 250, 50, 50), 0);
 }

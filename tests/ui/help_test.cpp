@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "render/fixture.h"
 #include "support/support.h"
 #include "ui/ui.h"
@@ -41,7 +43,7 @@ class Help : public ::testing::Test
         ResetEditorState();
         LoadArtOnce();
         UseShades(128);
-        ASSERT_EQ(LoadLevels("tavrik.lvl"), 1);
+        ASSERT_EQ(OpenSet("tavrik.lvl"), 1);
         ScriptClear();
         Shots.clear();
     }
@@ -125,7 +127,7 @@ TEST_F(Help, OpensOnF1OrHOverTheBoardAndClosingRestoresEveryPixel)
         ScriptClear();
         Shots.clear();
         ResetEditorState();
-        ASSERT_EQ(LoadLevels("tavrik.lvl"), 1);
+        ASSERT_EQ(OpenSet("tavrik.lvl"), 1);
     }
 }
 

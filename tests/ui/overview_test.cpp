@@ -7,6 +7,8 @@
 #include <string>
 #include <unistd.h>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "render/render.h"
 #include "support/support.h"
 #include "ui/ui.h"

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "level/history.h"
+#include "level/levelfile.h"
 #include "render/fixture.h"
 #include "support/support.h"
 #include "ui/ui.h"
@@ -59,7 +61,7 @@ class Scaled : public ::testing::Test
         ResetEditorState();
         LoadArtOnce();
         UseShades(128);
-        ASSERT_EQ(LoadLevels("tavrik.lvl"), 1);
+        ASSERT_EQ(OpenSet("tavrik.lvl"), 1);
         ScriptClear();
     }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "level/history.h"
 #include "render/render.h"
 #include "support/support.h"
 #include "ui/ui.h"
