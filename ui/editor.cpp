@@ -161,6 +161,7 @@ void Edit()
     RecordAllLevels(); // what came before the loop is where it starts from
     ResetEditTools();
     ResetStamps();
+    ResetBrushMemory();
     BoardOverlay = DrawStampPreview;
     SetLevel(0);
     DrawGame();
@@ -259,6 +260,8 @@ void Edit()
             DrawGame();
             PauseMs(200);
         }
+
+        FollowBrush();
 
         // The caption's "*" follows every change, undo and save.
         ShowUnsavedMark();

@@ -86,6 +86,7 @@ int CaptureStamp(int x0, int y0, int x1, int y1)
     }
     Stamp.W = w;
     Stamp.H = h;
+    Stamp.Taken++;
     Stamp.AnchorX = x0 - left;
     Stamp.AnchorY = y0 - top;
     for (int x = 0; x < Stamp.W; x++)
@@ -308,12 +309,31 @@ static void CutCaptured()
     DrawGame();
 }
 
+// w over the board: the brush used before this one comes back, whole.
+static void SwapBrushes()
+{
+    SwapBrush();
+    CutArmed = 0;
+    PictureStale = 1;
+    DrawMenu(&M_Fg);
+    DrawMenu(&M_Bg);
+    char name[STATUS_CHARS + 1];
+    BrushName(name, sizeof name);
+    DrawMsg(name);
+    DrawGame();
+}
+
 void OperStampKeys()
 {
     if (LastKey == SDLK_ESCAPE && CaptureActive)
     {
         CaptureActive = 0; // the drag is dropped; the release then does nothing
         DrawGame();
+        return;
+    }
+    if (LastKey == SDLK_w && !Ctrl && !CaptureActive && OverBoard())
+    {
+        SwapBrushes();
         return;
     }
     if (Ctrl || !StampHeld())

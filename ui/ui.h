@@ -169,6 +169,7 @@ struct StampRec
     LvlCell Cells[BOARD_W][BOARD_H]; // Cells[x][y] for x < W, y < H
     int W, H;                        // size in cells; 0 when no stamp is held
     int AnchorX, AnchorY;            // the cell of the pattern where the capture began
+    unsigned Taken;                  // counts captures: another capture is another stamp
 };
 
 extern StampRec Stamp; // the stamp that is the brush; W 0 for the single-cell brush
@@ -195,6 +196,25 @@ const MenuItem *BrushEntry(const MenuRec *menu);
 // Paints the brush at board cell (x, y) of the current level: the stamp with
 // its anchor there, or the selected elements into the cell.
 void PaintBrushAt(int x, int y);
+
+// The brush before the current one, for w. A brush counts as used once it
+// has painted, or once it came whole in one gesture (a capture, a swap).
+// The first change of the brush after that (a palette click, a kept layer,
+// a capture, a pick, the end of a stamp) remembers it as it was; the
+// changes that follow, before the new brush is used, set up the new one
+// and remember nothing. Turning or flipping a stamp keeps the brush.
+//
+// ResetBrushMemory forgets it, FollowBrush runs once each editing pass and
+// notes what changed, SwapBrush makes the remembered brush the current one
+// and remembers the current one in its place.
+void ResetBrushMemory();
+void FollowBrush();
+void SwapBrush();
+
+// The brush's name for the status line, at most 11 characters: "Stamp WxH",
+// or the label of the entry that paints ("Wall", "Start"), both labels
+// ("Wall/Ice") when both layers paint and they fit, "Both kept!".
+void BrushName(char *text, size_t size);
 
 // Outlines the rectangle between two cells (any order) over the board, in
 // white with black inside; pushes nothing.
@@ -302,7 +322,9 @@ void TurnStamp();
 int OperCapture();
 
 // The stamp's keys in the editing loop: x, y, z transform it, Escape over the
-// board ends it, Delete right after a capture cuts the captured cells.
+// board ends it, Delete right after a capture cuts the captured cells; w over
+// the board swaps the brush with the one used before it (SwapBrush) and
+// names it on the status line.
 void OperStampKeys();
 
 // Says what the brush is on the status line ("Stamp WxH", a kept layer);
