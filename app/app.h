@@ -1,18 +1,23 @@
-// The program: start-up, the settings file and the command line, the
-// command-line modes --check and --render, and the editing run itself.
+// The program: start-up and the editing run, the command line and its
+// modes, --check and --render's PNG pictures.
+//
+// Sections:
+//   startup.cpp  the settings files and the whole run
+//   cli.cpp      the command line and the modes --check and --render
+//   check.cpp    the level file checker
+//   export.cpp   the --render pictures written as PNG
 #pragma once
 
 #include <SDL.h>
 
+#include "level/records.h"
 #include "platform/platform.h"
 
-/*==== startup.cpp: settings, command line and the whole run ====*/
+/*==== startup.cpp: the settings files and the whole run ====*/
 
 // Reads a settings file and applies it to Shades and FULLSCR.
 // Returns 1 when the file was opened, 0 when it could not be.
 Uint8 LoadConfig(const char *path);
-
-extern int CommandScale; // --scale as given: 1..4 or SCALE_AUTO; -1 when absent
 
 // Reads the editor's own settings file (only "scale=N" or "scale=auto"; the
 // game's file never holds editor settings). Returns 1 when the file was
@@ -27,43 +32,19 @@ void BuildPaths();
 // file, or the game's fallback when that cannot be opened.
 void ReadSettings();
 
-// 1 when option argv[i] has a value after it; otherwise prints
-// "PROGRAM: OPTION needs WHAT" and gives 0.
-int OptionHasValue(int argc, char **argv, int i, const char *what);
+// The whole start-up, the editing loop and shutdown. Returns the exit status.
+int RunEditor(int argc, char **argv);
 
-// A relative path joined to the folder the program was started in, an
-// absolute one as it is, into out. Returns 0 when the folder cannot be
-// read or the path does not fit.
-int AnchorPath(char *out, size_t size, const char *path);
+/*==== cli.cpp: the command line and its modes ====*/
+
+constexpr int CLI_PATH_SIZE = 4096; // a file name the modes take, with its terminator
+
+extern int CommandScale; // --scale as given: 1..4 or SCALE_AUTO; -1 when absent
+extern int CliSeen;      // 1 once any mode option was given
 
 // Applies the command line. Returns 1 to go on; 0 when the program must end
 // now, with *status set (help and version give 0, bad arguments 2).
 int ParseCommandLine(int argc, char **argv, int *status);
-
-// The whole start-up, the editing loop and shutdown. Returns the exit status.
-int RunEditor(int argc, char **argv);
-
-/*==== cli.cpp: the command-line modes --check and --render ====*/
-
-constexpr int CLI_NONE = 0;
-constexpr int CLI_CHECK = 1;
-constexpr int CLI_RENDER = 2;
-constexpr int CLI_PATH_SIZE = 4096; // a file name the modes take, with its terminator
-
-extern int CliMode;                 // CLI_NONE (the editor), CLI_CHECK or CLI_RENDER
-extern int CliSeen;                 // 1 once any mode option was given
-extern char CliFile[CLI_PATH_SIZE]; // the level file of --check or --render, as given
-extern char CliOut[CLI_PATH_SIZE];  // the picture -o names, as given
-extern int CliLevel;                // --level: the one level to draw, -1 for the sheet
-extern int CliShades;               // --shades: the shade alpha, -1 to keep the settings
-
-// Takes the mode option at argv[*i], with its value (moving *i past it).
-// Returns 1 when it was one, 0 when argv[*i] is no mode option, and -1 after
-// printing a one-line message when its value is missing or bad.
-int ParseCliOption(int argc, char **argv, int *i);
-
-// Prints the help lines of the mode options, after the editor's own six.
-void PrintCliHelp();
 
 // Runs the mode the command line asked for, with no window. Returns the
 // exit status: for --check 0 clean, 1 findings, 2 unreadable; for --render
@@ -72,6 +53,13 @@ int RunCliMode(const char *program);
 
 // Puts every mode option back to "none given".
 void ResetCliOptions();
+
+/*==== headless.cpp: drawing without a window ====*/
+
+// The start-up of a mode that draws without a window: the dummy driver, a
+// 32-bit screen and the sprites (entering the data folder). Returns 0 after
+// saying why on stderr.
+int StartHeadless(const char *program);
 
 /*==== check.cpp: the level file checker ====*/
 
@@ -97,3 +85,233 @@ int ExportLevel(int level, const char *path);
 // Writes the contact sheet of all defined levels as a PNG. Returns 1 on
 // success, 0 with ExportError set.
 int ExportSheet(const char *path);
+
+/*==== interchange.cpp: what the forms for other tools share ====*/
+
+constexpr int IMPORT_ERROR_SIZE = 1200;
+constexpr int TEXT_MAX = 255; // the longest text field a level holds, without its terminator
+// A text as another tool shows it: every byte that is not UTF-8 (or is a
+// control character) becomes the three bytes of U+FFFD.
+constexpr int SHOWN_TEXT_SIZE = 3 * TEXT_MAX + 1;
+constexpr int TEXT_HEX_SIZE = 2 * TEXT_MAX + 1; // a text's bytes as hexadecimal digits
+
+extern char ImportError[IMPORT_ERROR_SIZE]; // "FILE: what is wrong" of the last refused import
+
+// Formats "file: what is wrong" into ImportError. Returns 0, for the
+// caller's own return.
+int ImportFail(const char *file, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+
+// 1 when text is valid UTF-8 and holds no control character, so an XML
+// attribute carries it as it is.
+int IsPlainText(const char *text);
+
+// 1 when text is valid UTF-8, as JSON needs it.
+int IsUtf8(const char *text);
+
+// The shown form of text (see SHOWN_TEXT_SIZE) into out.
+void TextAsShown(const char *text, char *out, size_t size);
+
+// Writes the bytes of text as two lower-case hexadecimal digits each.
+void TextToHex(const char *text, char *out, size_t size);
+
+// Reads hexadecimal digit pairs back into bytes. Returns 0 when hex is not
+// an even number of digits, holds a zero byte, or does not fit out.
+int HexToText(const char *hex, char *out, size_t size);
+
+// The level fields a text may go into, with what the file format holds.
+enum TextField
+{
+    FIELD_NAME,
+    FIELD_PASSWORD,
+    FIELD_BACKGROUND,
+    FIELD_MESSAGE,
+};
+
+// Stores len bytes of text into the field of rec (message m for
+// FIELD_MESSAGE) when the level file can keep them: short enough, without
+// a zero byte or line feed, and not ending in a byte the reader trims from
+// the end of a line. Returns 0 with ImportError naming file and what
+// otherwise.
+int TakeText(LvlRec *rec, TextField field, int m, const char *text, size_t len, const char *file);
+
+// Stores a time limit the level file keeps as it is (-99999..99999).
+// Returns 0 with ImportError set otherwise.
+int TakeTime(LvlRec *rec, long long seconds, const char *file);
+
+// 1 when code may stand for an element code in a level file: every byte
+// but the zero byte and the line feed.
+int CellCodeFits(int code);
+
+// Empties the set before an import: no level defined, no history.
+void BeginImport();
+
+// The record of slot n as an import starts it: a blank level, defined.
+LvlRec *ImportLevel(int slot);
+
+// The record Save writes for slot i (at most LastWrittenLevel()): the level
+// itself, or the blank level a gap is written as, in a static copy.
+const LvlRec *WrittenLevel(int slot);
+
+// Saves the imported set to out exactly as Save does. Returns the exit
+// status: 0 written, 2 with one line on stderr when it could not be.
+int FinishImport(const char *program, const char *out);
+
+// Prints ImportError as the one line of a refused run. Returns 2.
+int RefuseImport(const char *program);
+
+// Reads a whole plain file (or standard input for "-") into memory, at
+// most limit bytes. Returns the bytes (free them) with *size, or null with
+// ImportError naming the file.
+char *ReadWholeFile(const char *path, size_t limit, size_t *size);
+
+/*==== tiles.cpp: the tileset shared by the maps for Tiled ====*/
+
+constexpr int TILE_PX = 20;              // a tile is one cell
+constexpr int TILESET_COLUMNS = 16;      // tiles in a row of the sheet
+constexpr int TILE_MAX = 256 * 256 + 16; // every code pair and the digit tiles
+constexpr int TILE_CLASS_SIZE = 24;      // a tile's class, with its terminator
+constexpr const char *TILESET_FILE = "ostrel.tsx";
+constexpr const char *SHEET_FILE = "ostrel.png";
+
+// One tile: an element (its type and sprite codes) or a digit of the
+// message and effector layers (0..9, or -1 for the effector's "-").
+struct TileRec
+{
+    uint8_t IsDigit;
+    char Type;
+    uint8_t Sprite;
+    int8_t Digit;
+    char Class[TILE_CLASS_SIZE];
+};
+
+extern TileRec Tiles[TILE_MAX]; // the tileset being exported, by tile id
+extern int TileCount;           // tiles in use
+
+// Starts the tileset: the elements of both palettes, then the digits.
+void StartTiles();
+
+// The tile of an element code pair, added as "Other" when no palette
+// holds it; -1 for the blank pair, which is no tile.
+int TileOfPair(char type, uint8_t sprite);
+
+// The tile of digit d (-1..9).
+int DigitTile(int digit);
+
+// Draws the tile sheet from the loaded sprites and writes it as an RGBA
+// PNG. Returns 1 when written, 0 with ImportError set.
+int WriteTileSheet(const char *path);
+
+// The two plain grounds the board lies on: black under a background
+// picture, dark grey without one.
+constexpr const char *GROUND_BLACK_FILE = "ground-black.png";
+constexpr const char *GROUND_GREY_FILE = "ground-grey.png";
+constexpr Uint8 GROUND_GREY = 64;
+
+// Writes one tile of grey level grey as a PNG. Returns 0 with ImportError set.
+int WriteFillImage(const char *path, Uint8 grey);
+
+// Writes len bytes to path by the safe route. Returns 1, or 0 with
+// ImportError set.
+int WriteOutFile(const char *path, const char *data, size_t len);
+
+/*==== tmxexport.cpp: --export-tmx ====*/
+
+// Writes the set of levelFile into dir as maps and a tileset for Tiled.
+// Returns the exit status: 0 written, 2 with one line on stderr.
+int RunExportTmx(const char *program, const char *dir, const char *levelFile);
+
+/*==== tmximport.cpp: --import-tmx ====*/
+
+// Reads the maps of dir back into a level file out. Returns the exit
+// status: 0 written, 2 with one line on stderr and out untouched.
+int RunImportTmx(const char *program, const char *dir, const char *out);
+
+/*==== jsonform.cpp: --export-json and --import-json ====*/
+
+// Writes the set of levelFile as JSON to out ("-": standard output).
+// Returns 0 written, 2 with one line on stderr.
+int RunExportJson(const char *program, const char *levelFile, const char *out);
+
+// Reads the JSON form from in ("-": standard input) into a level file out.
+// Returns 0 written, 2 with one line on stderr and out untouched.
+int RunImportJson(const char *program, const char *in, const char *out);
+
+/*==== mapread.cpp: a map for Tiled, read into a level ====*/
+
+constexpr int MAP_LAYERS = 4;           // the tile layers a level needs, in MAP_LAYER_NAMES order
+constexpr int MAP_KEYS = 4 + MSG_COUNT; // the map properties a level reads
+constexpr int MAP_VALUE_SIZE = 1024;    // a property's value with its terminator; longer is refused
+constexpr int MAP_CELLS = BOARD_W * BOARD_H;
+
+extern const char *const MAP_LAYER_NAMES[MAP_LAYERS]; // "Background", "Foreground", ...
+extern const char *const MAP_KEY_NAMES[MAP_KEYS];     // "name", "password", "time", ...
+
+// What one tile of a tileset stands for.
+struct TileMeaning
+{
+    uint8_t Kind; // TILE_NONE, TILE_ELEMENT or TILE_DIGIT
+    char Type;
+    uint8_t Sprite;
+    int8_t Digit;
+};
+constexpr uint8_t TILE_NONE = 0;
+constexpr uint8_t TILE_ELEMENT = 1;
+constexpr uint8_t TILE_DIGIT = 2;
+
+// A map as either of Tiled's formats gives it, before it becomes a level.
+struct MapRec
+{
+    int Width, Height, TileW, TileH;
+    int Orthogonal; // 1 for an orthogonal map
+    int Infinite;   // 1 for an infinite map, which keeps its tiles in chunks
+    uint32_t Gids[MAP_LAYERS][MAP_CELLS];
+    uint8_t HasLayer[MAP_LAYERS];
+    char Value[MAP_KEYS][MAP_VALUE_SIZE]; // each property as given
+    char Bytes[MAP_KEYS][MAP_VALUE_SIZE]; // its "-bytes" companion
+    uint8_t Given[MAP_KEYS];
+    uint8_t BytesGiven[MAP_KEYS];
+    uint8_t TooLong[MAP_KEYS]; // a value (or its bytes) did not fit
+};
+
+// Empties a map record.
+void StartMap(MapRec *map);
+
+// Notes property name with its value, when it is one a level reads.
+void SetMapProperty(MapRec *map, const char *name, const char *value);
+
+// Decodes a tile layer's data: "csv" (or no encoding, for numbers already
+// gathered by the caller), "base64" with no compression, "zlib" or "gzip".
+// Returns 0 with ImportError naming file and layer when it is not 400 tiles.
+int DecodeLayer(const char *text, const char *encoding, const char *compression,
+                uint32_t gids[MAP_CELLS], const char *file, const char *layer);
+
+// Index of name in MAP_LAYER_NAMES, or -1.
+int MapLayerIndex(const char *name);
+
+// The meaning of a gid (flip bits ignored): looked up in the tilesets the
+// map named with AddMapTileset. Kind TILE_NONE for a gid no tile has.
+void ClearMapTilesets();
+void AddMapTileset(uint32_t firstGid, const TileMeaning *tiles, int count);
+TileMeaning GidMeaning(uint32_t gid);
+
+// Reads a tileset file (TSX), cached by path for the whole run. Returns
+// its tiles and count, or null with ImportError set.
+const TileMeaning *ReadTsx(const char *path, int *count);
+
+// The meaning a tile's properties give: "type" and "sprite" (numbers, or
+// one-character strings) for an element, "digit" for a digit.
+struct TileProps
+{
+    int HasType, HasSprite, HasDigit;
+    int Type, Sprite, Digit;
+};
+void NoteTileProperty(TileProps *p, const char *name, const char *type, const char *value);
+TileMeaning MeaningOf(const TileProps *p);
+
+// Turns the map into the level of slot. Returns 0 with ImportError set.
+int MapToLevel(const MapRec *map, int slot, const char *file);
+
+/*==== tiledjson.cpp: maps in Tiled's JSON format ====*/
+
+// Reads a map in Tiled's JSON format. Returns 0 with ImportError set.
+int ReadJsonMap(const char *path, MapRec *map);

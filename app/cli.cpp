@@ -1,8 +1,11 @@
-// The command-line modes: their options, and --render's headless start-up.
+// The command line: the editor's options, the modes' options, and the
+// modes themselves, with --render's headless start-up.
 //
-// Both modes run without a window. --check needs no display at all; --render
+// Every mode runs without a window. --check needs no display at all; --render
 // draws with the editor's own board view on the dummy driver, so the picture
-// is exactly what the window shows, and writes it as a PNG.
+// is exactly what the window shows, and writes it as a PNG. The modes that
+// hand the set to other tools and take it back live in files of their own
+// (tmxexport.cpp, tmximport.cpp, jsonform.cpp); here they are only chosen.
 #include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -14,17 +17,29 @@
 #include "app/app.h"
 #include "render/render.h"
 
+constexpr int CLI_NONE = 0;
+constexpr int CLI_CHECK = 1;
+constexpr int CLI_RENDER = 2;
+constexpr int CLI_EXPORT_TMX = 3;
+constexpr int CLI_IMPORT_TMX = 4;
+constexpr int CLI_EXPORT_JSON = 5;
+constexpr int CLI_IMPORT_JSON = 6;
+
 /*==== Globals: set by the command line, read once by RunCliMode ====*/
 
-int CliMode = CLI_NONE;
+int CommandScale = -1;
 int CliSeen = 0;
-char CliFile[CLI_PATH_SIZE] = "";
-char CliOut[CLI_PATH_SIZE] = "";
-int CliLevel = -1;
-int CliShades = -1;
+static int CliMode = CLI_NONE;           // CLI_NONE (the editor) or one of the modes above
+static char CliFile[CLI_PATH_SIZE] = ""; // the mode's own value (file or folder), as given
+static char CliOut[CLI_PATH_SIZE] = "";  // the file -o names, as given
+static int CliLevel = -1;                // --level: the one level to draw, -1 for the sheet
+static int CliShades = -1;               // --shades: the shade alpha, -1 to keep the settings
 
-// -o, --level and --shades were given: they only go with --render.
+// --level and --shades were given: they only go with --render; -o was
+// given: it goes with --render and the imports, and may go with
+// --export-json.
 static int RenderOptionsSeen = 0;
+static int OutSeen = 0;
 
 // Back to "no mode option given", for a process that parses more than once.
 void ResetCliOptions()
@@ -36,10 +51,25 @@ void ResetCliOptions()
     CliLevel = -1;
     CliShades = -1;
     RenderOptionsSeen = 0;
+    OutSeen = 0;
+}
+
+/*==== The modes' options ====*/
+
+// 1 when option argv[i] has a value after it; otherwise prints
+// "PROGRAM: OPTION needs WHAT" and gives 0.
+static int OptionHasValue(int argc, char **argv, int i, const char *what)
+{
+    if (i + 1 >= argc)
+    {
+        fprintf(stderr, "%s: %s needs %s\n", argv[0], argv[i], what);
+        return 0;
+    }
+    return 1;
 }
 
 // The modes' lines, aligned with the six the editor prints before them.
-void PrintCliHelp()
+static void PrintCliHelp()
 {
     printf("   --check <file>      Report what the level reader skips, cuts or changes\n");
     printf("   --render <file>     Draw levels of <file> into a PNG picture, no window:\n");
@@ -47,6 +77,11 @@ void PrintCliHelp()
     printf("     --level <n>         level n alone (400x400); default: a sheet of all\n");
     printf("     --shades <s>        none, transparent or solid; default: the settings\n");
     printf("     --scale <n>         with --level: the picture n times as large (1 to 4)\n");
+    printf("   --export-tmx <dir>  Write the levels (-l or the default file) as maps for Tiled\n");
+    printf("   --import-tmx <dir>  Read the maps of <dir> back, into the level file -o names\n");
+    printf("   --export-json       Write the levels as JSON, to -o <file> or standard output\n");
+    printf(
+        "   --import-json <in>  Read JSON (- for standard input) into the level file -o names\n");
 }
 
 // Copies the value after argv[*i] into dst; a missing or too long value is
@@ -77,29 +112,66 @@ static int ParseLevelNumber(const char *text)
     return len == 1 ? chartoint(text[0]) : chartoint(text[0]) * 10 + chartoint(text[1]);
 }
 
-// One mode option and its value; see app.h for what it returns.
-int ParseCliOption(int argc, char **argv, int *i)
+// The modes, by option: what each is called and what its value names
+// (null for a mode that takes none).
+struct ModeOption
+{
+    const char *Option;
+    int Mode;
+    const char *Value;
+};
+static const ModeOption MODE_OPTIONS[] = {
+    {"--check", CLI_CHECK, "a level file name"},
+    {"--render", CLI_RENDER, "a level file name"},
+    {"--export-tmx", CLI_EXPORT_TMX, "a folder name"},
+    {"--import-tmx", CLI_IMPORT_TMX, "a folder name"},
+    {"--export-json", CLI_EXPORT_JSON, nullptr},
+    {"--import-json", CLI_IMPORT_JSON, "a file name"},
+};
+
+static const char *ModeName(int mode)
+{
+    for (const ModeOption &m : MODE_OPTIONS)
+    {
+        if (m.Mode == mode)
+        {
+            return m.Option;
+        }
+    }
+    return "";
+}
+
+// Takes the mode option at argv[*i], with its value (moving *i past it).
+// Returns 1 when it was one, 0 when argv[*i] is no mode option, and -1 after
+// printing a one-line message when its value is missing or bad.
+static int ParseCliOption(int argc, char **argv, int *i)
 {
     const char *arg = argv[*i];
     char value[CLI_PATH_SIZE];
-    int mode = strcmp(arg, "--check") == 0    ? CLI_CHECK
-               : strcmp(arg, "--render") == 0 ? CLI_RENDER
-                                              : 0;
-    if (mode)
+    for (const ModeOption &m : MODE_OPTIONS)
     {
-        if (CliMode != CLI_NONE && CliMode != mode)
+        if (strcmp(arg, m.Option) != 0)
         {
-            fprintf(stderr, "%s: --check and --render do not go together\n", argv[0]);
+            continue;
+        }
+        if (CliMode != CLI_NONE && CliMode != m.Mode)
+        {
+            fprintf(stderr, "%s: %s and %s do not go together\n", argv[0], ModeName(CliMode),
+                    m.Option);
             return -1;
         }
-        CliMode = mode;
+        CliMode = m.Mode;
         CliSeen = 1;
-        return TakeValue(argc, argv, i, CliFile, sizeof CliFile, "a level file name") ? 1 : -1;
+        if (!m.Value)
+        {
+            return 1;
+        }
+        return TakeValue(argc, argv, i, CliFile, sizeof CliFile, m.Value) ? 1 : -1;
     }
     if (strcmp(arg, "-o") == 0)
     {
         CliSeen = 1;
-        RenderOptionsSeen = 1;
+        OutSeen = 1;
         return TakeValue(argc, argv, i, CliOut, sizeof CliOut, "a file name") ? 1 : -1;
     }
     if (strcmp(arg, "--level") == 0)
@@ -135,6 +207,125 @@ int ParseCliOption(int argc, char **argv, int *i)
     }
     return 0;
 }
+
+/*==== The editor's options ====*/
+
+static void PrintHelp(const char *program)
+{
+    printf("Example of usage: %s --nosound -l levelfile.lvl -d demo.dmo\n", program);
+    printf(" Switches:\n");
+    printf("   -f, --fullscreen    Toggle fullscreen/windowed\n");
+    printf("   -l  <file>          Load level from <file>\n");
+    printf("   -h, --help          Display this help screen\n");
+    printf("   --version           Display version no.\n");
+    printf("   --scale <n|auto>    Enlarge the window n times (1 to 4), or to fit the desktop\n");
+    PrintCliHelp();
+}
+
+// A relative path joined to the folder the program was started in, an
+// absolute one as it is, into out. Returns 0 when the folder cannot be
+// read or the path does not fit.
+static int AnchorPath(char *out, size_t size, const char *path)
+{
+    if (path[0] == '/')
+    {
+        return CopyText(out, size, path);
+    }
+    char cwd[CLI_PATH_SIZE];
+    if (!getcwd(cwd, sizeof cwd))
+    {
+        return 0;
+    }
+    return FormatText(out, size, "%s/%s", cwd, path);
+}
+
+// The level file named with -l. The editor reads it after entering its
+// data directory, so when that is not the starting folder, a relative name
+// is made absolute here, where the user typed it. Returns 0 when the name
+// does not fit.
+static int LevelFileName(const char *arg, char *out, size_t size)
+{
+    if (strcmp(SHARE_DIR, ".") == 0)
+    {
+        return CopyText(out, size, arg);
+    }
+    return AnchorPath(out, size, arg);
+}
+
+int ParseCommandLine(int argc, char **argv, int *status)
+{
+    // A -l name too long is refused only once the whole line is read: a
+    // later --help or --version still answers, as it would after any option.
+    int nameTooLong = 0;
+    for (int i = 1; i < argc; i++)
+    {
+        const char *arg = argv[i];
+        int mode = ParseCliOption(argc, argv, &i);
+        if (mode < 0)
+        {
+            *status = 2;
+            return 0;
+        }
+        if (mode > 0)
+        {
+            continue;
+        }
+        if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0)
+        {
+            PrintHelp(argv[0]);
+            *status = 0;
+            return 0;
+        }
+        if (strcmp(arg, "-l") == 0)
+        {
+            if (!OptionHasValue(argc, argv, i, "a level file name"))
+            {
+                *status = 2;
+                return 0;
+            }
+            // A longer name would be cut to another file's name: refuse it,
+            // and leave LFile as it was.
+            char name[LFILE_SIZE];
+            if (!LevelFileName(argv[++i], name, sizeof name))
+            {
+                nameTooLong = 1;
+                continue;
+            }
+            CopyText(LFile, sizeof LFile, name);
+        }
+        else if (strcmp(arg, "-f") == 0 || strcmp(arg, "--fullscreen") == 0)
+        {
+            FULLSCR = FULLSCR == 0 ? 1 : 0;
+        }
+        else if (strcmp(arg, "--scale") == 0)
+        {
+            CommandScale = i + 1 < argc ? ParseScale(argv[++i]) : -1;
+            if (CommandScale < 0)
+            {
+                fprintf(stderr, "%s: --scale takes a number from 1 to %d, or auto\n", argv[0],
+                        MAX_SCALE);
+                *status = 2;
+                return 0;
+            }
+            Scale = CommandScale;
+        }
+        else if (strcmp(arg, "--version") == 0)
+        {
+            printf("%s ver. %s \n", EDITOR_NAME, EDITOR_VERSION);
+            *status = 0;
+            return 0;
+        }
+    }
+    if (nameTooLong)
+    {
+        fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0], LFILE_SIZE - 1);
+        *status = 2;
+        return 0;
+    }
+    return 1;
+}
+
+/*==== The modes ====*/
 
 // Makes a relative path absolute against the directory the program was
 // started in, since the render enters the data directory before it writes.
@@ -180,19 +371,10 @@ static int RunRender(const char *program)
     // Only the command line's scale enlarges a picture; the drawing itself
     // is always the 400x400 board.
     ExportScale = CommandScale > 0 ? CommandScale : 1;
-    Scale = 1;
-    // The picture is drawn off any display: the dummy driver gives a real
-    // software screen, and VIDEO_INIT asks it for 32 bits per pixel.
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    if (!StartHeadless(program))
     {
-        fprintf(stderr, "Couldn't initialize SDL: %s\n", SDL_GetError());
         return 1;
     }
-    atexit(SDL_Quit);
-    FULLSCR = 0;
-    VIDEO_INIT();
-    LoadSprites();
     if (!OpenSet(levels))
     {
         fprintf(stderr, "%s: cannot read %s%s: %s\n", program, CliFile,
@@ -209,10 +391,72 @@ static int RunRender(const char *program)
     return 0;
 }
 
+// The file options of the modes for other tools, made absolute: the tile
+// sheet is drawn after the program has entered its data folder.
+struct ToolPaths
+{
+    char File[CLI_PATH_SIZE];   // the mode's own value: a folder or a file
+    char Out[CLI_PATH_SIZE];    // -o, or "-" when it is standard output
+    char Levels[CLI_PATH_SIZE]; // the level file, -l or the default
+};
+
+static int AnchorToolPaths(ToolPaths *p, const char *program)
+{
+    CopyText(p->File, sizeof p->File, CliFile);
+    CopyText(p->Out, sizeof p->Out, CliOut[0] ? CliOut : "-");
+    CopyText(p->Levels, sizeof p->Levels, LFile);
+    return (strcmp(p->File, "-") == 0 || Anchor(p->File, sizeof p->File, program)) &&
+           (strcmp(p->Out, "-") == 0 || Anchor(p->Out, sizeof p->Out, program)) &&
+           Anchor(p->Levels, sizeof p->Levels, program);
+}
+
+// The modes that hand the set to other tools and take it back.
+static int RunToolMode(const char *program)
+{
+    if (RenderOptionsSeen || CommandScale >= 0)
+    {
+        fprintf(stderr, "%s: --level, --shades and --scale go with --render <file>\n", program);
+        return 2;
+    }
+    int needsOut = CliMode == CLI_IMPORT_TMX || CliMode == CLI_IMPORT_JSON;
+    if (needsOut && !CliOut[0])
+    {
+        fprintf(stderr, "%s: %s needs -o <file>\n", program, ModeName(CliMode));
+        return 2;
+    }
+    if (CliMode == CLI_EXPORT_TMX && OutSeen)
+    {
+        fprintf(stderr, "%s: --export-tmx writes into its folder and takes no -o\n", program);
+        return 2;
+    }
+    ToolPaths p;
+    if (!AnchorToolPaths(&p, program))
+    {
+        return 2;
+    }
+    if (needsOut && strcmp(p.Out, "-") == 0)
+    {
+        fprintf(stderr, "%s: %s writes a level file, not standard output\n", program,
+                ModeName(CliMode));
+        return 2;
+    }
+    switch (CliMode)
+    {
+    case CLI_EXPORT_TMX:
+        return RunExportTmx(program, p.File, p.Levels);
+    case CLI_IMPORT_TMX:
+        return RunImportTmx(program, p.File, p.Out);
+    case CLI_EXPORT_JSON:
+        return RunExportJson(program, p.Levels, p.Out);
+    default:
+        return RunImportJson(program, p.File, p.Out);
+    }
+}
+
 // The options must fit together before anything is read or drawn.
 int RunCliMode(const char *program)
 {
-    if (CliMode == CLI_NONE || (CliMode == CLI_CHECK && RenderOptionsSeen))
+    if (CliMode == CLI_NONE || (CliMode == CLI_CHECK && (RenderOptionsSeen || OutSeen)))
     {
         fprintf(stderr, "%s: -o, --level and --shades go with --render <file>\n", program);
         return 2;
@@ -220,6 +464,10 @@ int RunCliMode(const char *program)
     if (CliMode == CLI_CHECK)
     {
         return RunCheck(CliFile);
+    }
+    if (CliMode != CLI_RENDER)
+    {
+        return RunToolMode(program);
     }
     if (CommandScale == SCALE_AUTO || (CommandScale > 1 && CliLevel < 0))
     {

@@ -11,11 +11,7 @@
 #include "level/levelfile.h"
 #include "app/app.h"
 #include "render/render.h"
-#include "ui/ui.h"
-
-/*==== Globals: set by the command line ====*/
-
-int CommandScale = -1;
+#include "ui/public.h"
 
 /*==== Settings file ====*/
 
@@ -128,130 +124,6 @@ void ReadSettings()
     {
         LoadConfig(fallback);
     }
-}
-
-/*==== Command line ====*/
-
-static void PrintHelp(const char *program)
-{
-    printf("Example of usage: %s --nosound -l levelfile.lvl -d demo.dmo\n", program);
-    printf(" Switches:\n");
-    printf("   -f, --fullscreen    Toggle fullscreen/windowed\n");
-    printf("   -l  <file>          Load level from <file>\n");
-    printf("   -h, --help          Display this help screen\n");
-    printf("   --version           Display version no.\n");
-    printf("   --scale <n|auto>    Enlarge the window n times (1 to 4), or to fit the desktop\n");
-    PrintCliHelp();
-}
-
-int OptionHasValue(int argc, char **argv, int i, const char *what)
-{
-    if (i + 1 >= argc)
-    {
-        fprintf(stderr, "%s: %s needs %s\n", argv[0], argv[i], what);
-        return 0;
-    }
-    return 1;
-}
-
-int AnchorPath(char *out, size_t size, const char *path)
-{
-    if (path[0] == '/')
-    {
-        return CopyText(out, size, path);
-    }
-    char cwd[CLI_PATH_SIZE];
-    if (!getcwd(cwd, sizeof cwd))
-    {
-        return 0;
-    }
-    return FormatText(out, size, "%s/%s", cwd, path);
-}
-
-// The level file named with -l. The editor reads it after entering its
-// data directory, so when that is not the starting folder, a relative name
-// is made absolute here, where the user typed it. Returns 0 when the name
-// does not fit.
-static int LevelFileName(const char *arg, char *out, size_t size)
-{
-    if (strcmp(SHARE_DIR, ".") == 0)
-    {
-        return CopyText(out, size, arg);
-    }
-    return AnchorPath(out, size, arg);
-}
-
-int ParseCommandLine(int argc, char **argv, int *status)
-{
-    // A -l name too long is refused only once the whole line is read: a
-    // later --help or --version still answers, as it would after any option.
-    int nameTooLong = 0;
-    for (int i = 1; i < argc; i++)
-    {
-        const char *arg = argv[i];
-        int mode = ParseCliOption(argc, argv, &i);
-        if (mode < 0)
-        {
-            *status = 2;
-            return 0;
-        }
-        if (mode > 0)
-        {
-            continue;
-        }
-        if (strcmp(arg, "-h") == 0 || strcmp(arg, "--help") == 0)
-        {
-            PrintHelp(argv[0]);
-            *status = 0;
-            return 0;
-        }
-        if (strcmp(arg, "-l") == 0)
-        {
-            if (!OptionHasValue(argc, argv, i, "a level file name"))
-            {
-                *status = 2;
-                return 0;
-            }
-            // A longer name would be cut to another file's name: refuse it,
-            // and leave LFile as it was.
-            char name[LFILE_SIZE];
-            if (!LevelFileName(argv[++i], name, sizeof name))
-            {
-                nameTooLong = 1;
-                continue;
-            }
-            CopyText(LFile, sizeof LFile, name);
-        }
-        else if (strcmp(arg, "-f") == 0 || strcmp(arg, "--fullscreen") == 0)
-        {
-            FULLSCR = FULLSCR == 0 ? 1 : 0;
-        }
-        else if (strcmp(arg, "--scale") == 0)
-        {
-            CommandScale = i + 1 < argc ? ParseScale(argv[++i]) : -1;
-            if (CommandScale < 0)
-            {
-                fprintf(stderr, "%s: --scale takes a number from 1 to %d, or auto\n", argv[0],
-                        MAX_SCALE);
-                *status = 2;
-                return 0;
-            }
-            Scale = CommandScale;
-        }
-        else if (strcmp(arg, "--version") == 0)
-        {
-            printf("%s ver. %s \n", EDITOR_NAME, EDITOR_VERSION);
-            *status = 0;
-            return 0;
-        }
-    }
-    if (nameTooLong)
-    {
-        fprintf(stderr, "%s: level file name longer than %d characters\n", argv[0], LFILE_SIZE - 1);
-        *status = 2;
-        return 0;
-    }
-    return 1;
 }
 
 /*==== The whole run ====*/

@@ -30,7 +30,7 @@ static void DrawFloor()
     SDL_BlitSurface(Lvl[Level].BgSurf, nullptr, screen, &at);
     at.x = at.y = 0;
     SDL_BlitSurface(Sh, nullptr, screen, &at);
-    SDL_UpdateRect(screen, 0, 0, 400, 400);
+    PushPicture(0, 0, 400, 400);
 }
 
 static void BM_DrawGame(benchmark::State &state)

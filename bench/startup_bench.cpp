@@ -119,7 +119,7 @@ static void OpenBareWindow(int scale)
                                       SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
     if (s)
     {
-        (SDL_UpdateRect)(s, 0, 0, 0, 0);
+        SDL_UpdateRect(s, 0, 0, 0, 0);
     }
     StartupSeconds = NowSeconds() - start;
     SDL_Quit();

@@ -9,7 +9,7 @@
 #define OSTREL_SHARE_DIR "."
 #endif
 
-/*==== Globals: set once at start-up; WIDTH, HEIGHT, BPP and screen on resize ====*/
+/*==== Globals: set once at start-up; BPP on every video mode ====*/
 
 const char *SHARE_DIR = OSTREL_SHARE_DIR;
 char GAME_HOME[PATH_SIZE] = "";
@@ -19,9 +19,6 @@ char LFile[LFILE_SIZE] = "./tavrik.lvl";
 Uint8 FULLSCR = 0;
 Uint8 Shades = 128;
 Uint8 BPP = 8;
-int WIDTH = PICTURE_W;
-int HEIGHT = PICTURE_H;
-SDL_Surface *screen = nullptr;
 SDL_Surface *Sh = nullptr;
 
 // The lowest depth at which colour keys and per-surface alpha survive.

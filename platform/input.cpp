@@ -329,7 +329,7 @@ int E_FILTER(const SDL_Event *e)
 
 void PollInput()
 {
-    EndIfSignalled();
+    EndIfSignalled(TypingText);
     OpenPeriod();
     if (PollHook)
     {

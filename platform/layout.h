@@ -2,6 +2,10 @@
 // columns at its right, the command bar and the status line under them, and
 // the boxes the dialogs draw over the board. Whatever draws a part of the
 // window or asks whether the pointer is over it takes the place from here.
+//
+// Sections:
+//   the board, the palettes and the bar
+//   the dialogs over the board
 #pragma once
 
 #include "level/records.h"

@@ -1,13 +1,17 @@
-// The platform: the display and its globals, the input state and the event
-// filter, the wait for input. Everything above it reaches the library's
-// window and events through here.
+// The platform: everything above it reaches the library's window and
+// events through here. Where things lie in the window is platform/layout.h.
+//
+// Sections:
+//   display.cpp           the names, paths and display globals, the video mode
+//   present.cpp           the picture, its scale, and its push to the window
+//   image.cpp             loading images
+//   input.cpp, wait.cpp   the event filter and the input state; the wait
+//   signals.cpp           ending on a signal
 #pragma once
 
 #include <csignal>
 
 #include <SDL.h>
-
-#include "platform/layout.h"
 
 #include "platform/layout.h"
 
@@ -26,9 +30,7 @@ extern char LFile[LFILE_SIZE];         // the level file read at start and offer
 extern Uint8 FULLSCR;                  // non-zero: full-screen
 extern Uint8 Shades;                   // alpha of the shade layer: 0 none, 128, 255 solid
 extern Uint8 BPP;                      // depth of the display and of our own surfaces
-extern int WIDTH, HEIGHT;   // size of the picture the editor draws (the window at scale 1)
-extern SDL_Surface *screen; // the picture every screen draws into (see present.cpp)
-extern SDL_Surface *Sh;     // the shade layer, 400x400, or null
+extern SDL_Surface *Sh;                // the shade layer, 400x400, or null
 
 // Starts the library's video. A driver that SDL_VIDEODRIVER names is used
 // as asked, text-art drivers too; without it only drivers that draw a real
@@ -51,17 +53,18 @@ void ClearSurface(SDL_Surface *surface);
 // -1, 0 or 1 by the sign of v.
 int sgn(int v);
 
-/*==== present.cpp: the picture, its scale and the window ====*/
+/*==== present.cpp: the picture, its scale, and its push to the window ====*/
 
 // Every screen draws into `screen`, a picture of WIDTH x HEIGHT (440x410)
-// pixels, and pushes parts of it with SDL_UpdateRect as usual. The push is
-// the one place that knows the scale: the macro below sends every push of
-// the editor through PresentRect, which enlarges the rectangle into the
+// pixels, and pushes parts of it to the window with PushPicture. The push
+// is the one place that knows the scale: it enlarges the rectangle into the
 // window when the picture is not the window surface itself.
 constexpr int MAX_SCALE = 4;
 constexpr int SCALE_AUTO = 0; // Scale before start-up resolves "auto"
 
-extern int Scale; // window pixels per picture pixel, 1..4 (SCALE_AUTO until resolved)
+extern int WIDTH, HEIGHT;   // size of the picture the editor draws (the window at scale 1)
+extern SDL_Surface *screen; // the picture every screen draws into
+extern int Scale;           // window pixels per picture pixel, 1..4 (SCALE_AUTO until resolved)
 extern SDL_Surface *WindowSurface; // the window surface; equals screen at scale 1
 extern int PictureX, PictureY;     // where the enlarged picture's top-left lies in the window
 
@@ -86,10 +89,10 @@ void EnlargeRect(SDL_Surface *from, int x, int y, int w, int h, int n, SDL_Surfa
 // itself (scale 1, same size) or a picture of its own centred in it.
 void OpenPicture(SDL_Surface *window);
 
-// SDL_UpdateRect for the editor: a push of the picture goes to its place
-// in the window, enlarged; any other surface is pushed as it is.
-void PresentRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h);
-#define SDL_UpdateRect(s, x, y, w, h) PresentRect((s), (x), (y), (w), (h))
+// Pushes the rectangle (x, y, w, h) of the picture to the window, as the
+// library's SDL_UpdateRect would (w and h 0: all of it): to its place in
+// the window, enlarged, or as it is when the picture is the window surface.
+void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h);
 
 // Maps a window position to the picture's pixels (off the picture on the
 // margin: negative, or past WIDTH and HEIGHT).
@@ -189,6 +192,7 @@ extern volatile sig_atomic_t EndSignal; // SIGTERM, SIGHUP or SIGINT arrived
 // stop the journal before the signal takes its course.
 void InstallSignalHandlers();
 
-// When an end signal arrived: closes a held stroke, puts the journal on
-// the disk and ends the program with status 0. Every poll calls it.
-void EndIfSignalled();
+// When an end signal arrived: closes a held stroke (unless typing: a text
+// being typed is no change until it is accepted), puts the journal on the
+// disk and ends the program with status 0. Every poll calls it.
+void EndIfSignalled(int typing);

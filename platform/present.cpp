@@ -13,8 +13,11 @@
 
 #include "platform/platform.h"
 
-/*==== Globals: Scale set at start-up; the rest by VIDEO_INIT ====*/
+/*==== Globals: Scale set at start-up; the rest by every video mode (VIDEO_INIT) ====*/
 
+int WIDTH = PICTURE_W;
+int HEIGHT = PICTURE_H;
+SDL_Surface *screen = nullptr;
 int Scale = 1;
 SDL_Surface *WindowSurface = nullptr;
 int PictureX = 0;
@@ -182,19 +185,20 @@ void OpenPicture(SDL_Surface *window)
     {
         // The margin of a full-screen surface stays black.
         SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
-        (SDL_UpdateRect)(window, 0, 0, 0, 0);
+        SDL_UpdateRect(window, 0, 0, 0, 0);
     }
 }
 
-void PresentRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
+void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h)
 {
+    SDL_Surface *surface = screen;
     if (!surface)
     {
         return;
     }
     if (surface != Picture || !WindowSurface)
     {
-        (SDL_UpdateRect)(surface, x, y, w, h);
+        SDL_UpdateRect(surface, x, y, w, h);
         return;
     }
     if (w == 0 && h == 0)
@@ -215,8 +219,7 @@ void PresentRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     }
     int wx = PictureX + x0 * Scale, wy = PictureY + y0 * Scale;
     EnlargeRect(Picture, x0, y0, x1 - x0, y1 - y0, Scale, WindowSurface, wx, wy);
-    (SDL_UpdateRect)(WindowSurface, wx, wy, (Uint32)((x1 - x0) * Scale),
-                     (Uint32)((y1 - y0) * Scale));
+    SDL_UpdateRect(WindowSurface, wx, wy, (Uint32)((x1 - x0) * Scale), (Uint32)((y1 - y0) * Scale));
 }
 
 // Rounds towards minus infinity, so the margin left of or above the

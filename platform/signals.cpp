@@ -58,7 +58,7 @@ void InstallSignalHandlers()
     }
 }
 
-void EndIfSignalled()
+void EndIfSignalled(int typing)
 {
     if (!EndSignal)
     {
@@ -66,7 +66,7 @@ void EndIfSignalled()
     }
     // A stroke held down is a change made; a text being typed is not one
     // until it is accepted.
-    if (!TypingText)
+    if (!typing)
     {
         EndChange();
     }

@@ -104,5 +104,5 @@ void DrawGame()
     {
         BoardOverlay();
     }
-    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }

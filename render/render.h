@@ -1,5 +1,10 @@
-// Rendering: the sprite table, the board view, level activation and the
-// contact sheet.
+// Rendering: drawing the levels into the picture.
+//
+// Sections:
+//   sprites.cpp   the sprite table and the two blits
+//   board.cpp     the board view
+//   activate.cpp  level activation and the composed background
+//   sheet.cpp     pixels read back, and the contact sheet
 #pragma once
 
 #include <SDL.h>

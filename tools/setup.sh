@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
     build-essential cmake pkg-config
     libsdl1.2-dev libsdl-image1.2-dev libsdl-gfx1.2-dev libpng-dev
+    libpugixml-dev nlohmann-json3-dev zlib1g-dev tiled
     libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev clang-format valgrind
     xvfb xauth xdotool imagemagick x11-utils libx11-dev python3

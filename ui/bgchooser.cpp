@@ -102,7 +102,7 @@ static void DrawBgPanel(const BgList *list, int sel, int top)
         }
     }
     SDL_SetClipRect(screen, nullptr);
-    SDL_UpdateRect(screen, 0, 0, CHOOSER_SIZE, CHOOSER_SIZE);
+    PushPicture(0, 0, CHOOSER_SIZE, CHOOSER_SIZE);
 }
 
 // The slot whose line a fresh left click is on, or -1: the lines lie one

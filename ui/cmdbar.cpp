@@ -67,7 +67,7 @@ void DrawTxtMenu(const TxtMenu items)
         stringRGBA(screen, (Sint16)(2 + 8 * count), BAR_Y + 2, text, 250, 250, 250, 255);
         count += (int)length;
     }
-    SDL_UpdateRect(screen, 0, BAR_Y, BOARD_PIXELS, BAR_H);
+    PushPicture(0, BAR_Y, BOARD_PIXELS, BAR_H);
 }
 
 // An item answers for every x from one past the previous item's right edge
@@ -120,7 +120,7 @@ void DrawMsg(const char *text)
     {
         stringRGBA(screen, STATUS_X + 1, BAR_Y + 1, text, 200, 200, 200, 255);
     }
-    SDL_UpdateRect(screen, STATUS_X, BAR_Y, PICTURE_W - STATUS_X, BAR_H);
+    PushPicture(STATUS_X, BAR_Y, PICTURE_W - STATUS_X, BAR_H);
 }
 
 // For a repaint: the strip as it was last drawn.
@@ -132,3 +132,7 @@ void RedrawStrip()
     }
     DrawMsg(ShownStatus);
 }
+
+/*==== The first text: set by start-up, shown when the editing loop starts ====*/
+
+const char *EditStartMessage = "";

@@ -14,10 +14,6 @@
 
 static const char *const QUIT_PROMPT = "Quit without saving? (y/n)";
 
-/*==== Globals: set by start-up before the loop begins ====*/
-
-const char *EditStartMessage = "";
-
 // The board is x 0..399, y 0..399; the palettes and the command bar lie
 // outside it, and no cell outside 0..19 is ever looked at. A pointer
 // outside the window is over no cell, whatever its clamped place says.

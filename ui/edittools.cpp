@@ -275,7 +275,7 @@ void FloodFill(int x, int y, const MenuItem *fg, const MenuItem *bg)
 static void DrawRectOutline()
 {
     DrawCellOutline(RectX0, RectY0, RectX1, RectY1);
-    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
 int RectDragActive()

@@ -169,7 +169,7 @@ void DrawHelp()
 {
     boxRGBA(screen, 0, 0, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 24, 24, 40, 255);
     LayOutHelp(1);
-    SDL_UpdateRect(screen, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
 void ShowHelp()

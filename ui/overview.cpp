@@ -325,7 +325,7 @@ void DrawOverview()
         int level = ShownLevel(slot);
         DrawSlotMarks(slot, level, Lvl[level].Defined && level <= last);
     }
-    SDL_UpdateRect(screen, 0, 0, GRID, GRID);
+    PushPicture(0, 0, GRID, GRID);
 }
 
 // Shows a text on the command bar, left of the status line, cut to fit.
@@ -340,7 +340,7 @@ static void DrawBarText(const char *text, Uint8 r, Uint8 g, Uint8 b)
     char shown[OVERVIEW_BAR_CHARS + 1];
     CopyText(shown, sizeof shown, text);
     stringRGBA(screen, 2, BAR_Y + 2, shown, r, g, b, 255);
-    SDL_UpdateRect(screen, 0, BAR_Y, BAR_TEXT_RIGHT + 1, BAR_H);
+    PushPicture(0, BAR_Y, BAR_TEXT_RIGHT + 1, BAR_H);
 }
 
 // The bar for a slot: "42: Ice rink [ICE01]", the password in brackets only

@@ -60,6 +60,20 @@ void FillMenus()
              (int)(sizeof BG_ENTRIES / sizeof BG_ENTRIES[0]));
 }
 
+int PaletteEntryAt(int foreground, int i, char *code, const char **label)
+{
+    const PaletteEntry *entries = foreground ? FG_ENTRIES : BG_ENTRIES;
+    int count = foreground ? (int)(sizeof FG_ENTRIES / sizeof FG_ENTRIES[0])
+                           : (int)(sizeof BG_ENTRIES / sizeof BG_ENTRIES[0]);
+    if (i < 0 || i >= count)
+    {
+        return 0;
+    }
+    *code = entries[i].Code;
+    *label = entries[i].Label;
+    return 1;
+}
+
 // The colour of a kept palette: its frame and its title.
 constexpr Uint8 KEPT_R = 255, KEPT_G = 170, KEPT_B = 0;
 
@@ -124,7 +138,7 @@ void DrawMenu(const MenuRec *menu)
                           255, 255, 128);
         }
     }
-    SDL_UpdateRect(screen, x, 0, PALETTE_W, BOARD_PIXELS);
+    PushPicture(x, 0, PALETTE_W, BOARD_PIXELS);
 }
 
 // A fresh click is a held button (either one) whose press nothing has taken

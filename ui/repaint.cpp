@@ -51,7 +51,7 @@ void RepaintScreen()
     {
         Overlays[i]();
     }
-    SDL_UpdateRect(screen, 0, 0, 0, 0);
+    PushPicture(0, 0, 0, 0);
 }
 
 // Called after every poll; a resize set the flag in the filter.

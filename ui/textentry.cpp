@@ -48,7 +48,7 @@ void InputScr(const char *prompt)
     {
         stringRGBA(screen, 1, PROMPT_TOP + 1, prompt, 255, 255, 255, 255);
     }
-    SDL_UpdateRect(screen, 0, PROMPT_TOP, BOARD_PIXELS, PROMPT_BOTTOM - PROMPT_TOP);
+    PushPicture(0, PROMPT_TOP, BOARD_PIXELS, PROMPT_BOTTOM - PROMPT_TOP);
 }
 
 // Keeps the cursor in view. A selected text shows its last characters when
@@ -100,7 +100,7 @@ static void DrawField(const char *text, const EntryView *v, int width, int x, in
         int bar = x + 8 * (v->Cursor - v->First);
         vlineRGBA(screen, (Sint16)bar, (Sint16)(y + 1), (Sint16)(y + 8), 255, 255, 255, 255);
     }
-    SDL_UpdateRect(screen, x, y, 8 * width + 1, TEXT_ROW);
+    PushPicture(x, y, 8 * width + 1, TEXT_ROW);
 }
 
 // A character goes into a text only when it is printable ASCII: the level

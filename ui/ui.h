@@ -1,11 +1,30 @@
-// The editor interface: the editing loop, palettes, command bar and status
-// line, text entry, level commands, message editor and background chooser.
+// The editor interface's insides: what its files offer each other, and
+// what the tests drive. The program layer needs only ui/public.h, which
+// this includes.
+//
+// Sections:
+//   cmdbar.cpp       the command bar and the status line
+//   statustexts.cpp  every fixed text of the status line and the overview's bar
+//   palette.cpp      the two palette columns
+//   repaint.cpp      the whole picture drawn again
+//   editor.cpp       the editing loop
+//   brush.cpp        what painting writes, the stamp record and its pattern
+//   edittools.cpp    strokes, undo and redo, rectangle and flood fill
+//   stamps.cpp       stamps, their capture, transforms, cut and preview
+//   help.cpp         the key table and the help screen
+//   textentry.cpp    the prompt box and the one-line text entry
+//   overview.cpp     all level slots at a glance, and the set operations
+//   commands.cpp     the seven commands of the command bar
+//   messages.cpp     the message editor
+//   bgchooser.cpp    the background chooser
+//   recovery.cpp     the restore question at start-up
 #pragma once
 
 #include <SDL.h>
 
 #include "level/journal.h"
 #include "level/records.h"
+#include "ui/public.h"
 
 /*==== cmdbar.cpp: the command bar and the status line ====*/
 
@@ -17,9 +36,6 @@ typedef char TxtMenu[TXT_SLOTS][TXT_SLOT_SIZE];
 
 extern TxtMenu M_Txt; // the editor's seven commands
 extern TxtMenu M_Msg; // the ten message slots of the message editor
-
-// Fills M_Txt and M_Msg with their fixed items.
-void FillTxtMenus();
 
 // Draws a bar of items under the board and pushes it.
 void DrawTxtMenu(const TxtMenu items);
@@ -50,9 +66,6 @@ extern const char CANT_SAVE[];     // the set could not be written
 extern const char MESSAGE_EXIT[];  // how to leave the message editor
 extern const char RESTORED[];      // the journal's work was brought back
 extern const char FILE_IN_USE[];   // another editor keeps the file's journal (red)
-extern const char READ_ERROR[];    // the level file could not be read to its end
-extern const char CANT_READ[];     // the level file could not be opened
-extern const char NEW_FILE[];      // the level file does not exist yet
 extern const char SET_FULL_TEXT[]; // the overview's bar: a level would pass slot 99
 extern const char EMPTY_STAMP[];   // a capture held only blank cells (red)
 
@@ -99,9 +112,6 @@ extern MenuRec M_Fg;       // foreground palette, x FG_PALETTE_X, 400..419
 extern MenuRec M_Bg;       // background palette, x BG_PALETTE_X, 420..439
 extern Uint32 MenuChoices; // counts clicks that chose another entry than the selected one
 
-// Fills both palettes with their fixed entries; "None" selected in each.
-void FillMenus();
-
 // Draws one palette column and pushes it.
 void DrawMenu(const MenuRec *menu);
 
@@ -132,13 +142,6 @@ void RepaintIfLost();
 void PollScreen();
 
 /*==== editor.cpp: the editing loop ====*/
-
-// What the status line shows when the editing loop starts ("" for nothing);
-// start-up puts a warning about the level file here.
-extern const char *EditStartMessage;
-
-// Runs the editor until the user quits.
-void Edit();
 
 // Asks "Quit without saving? (y/n)" when there are unsaved changes.
 // Returns 1 when the program may end; 0 (with Quit back at 0 and the board
@@ -444,11 +447,6 @@ extern char JournalFor[JOURNAL_PATH_SIZE]; // the level file the journal is kept
 // The per-user folder for journals and backups: GAME_HOME, or "" when HOME
 // is not an absolute path to a folder.
 const char *UserFolder();
-
-// Takes the journal of LFile (see JournalOpen) and notes whether one waits
-// to be restored. Without a usable HOME it says so on stderr, once a run;
-// when another editor has the file open, the status line says so.
-void StartJournal();
 
 // Asks "Restore unsaved changes? (y/n)" over the first screen. y makes the
 // set the journal's state, n removes the journal. Returns 1 once answered;

@@ -133,7 +133,7 @@ TEST(ScaleSetting, FullScreenMarginTakesNoInput)
     EXPECT_EQ(PictureY, 40);
     EXPECT_NE(screen, big);
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 200, 10, 10));
-    SDL_UpdateRect(screen, 0, 0, 0, 0);
+    PushPicture(0, 0, 0, 0);
     EXPECT_TRUE(PixelIs(big, 60, 40, 200, 10, 10));
     EXPECT_TRUE(PixelIs(big, 939, 859, 200, 10, 10));
     EXPECT_TRUE(PixelIs(big, 59, 40, 0, 0, 0));
