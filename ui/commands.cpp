@@ -94,25 +94,12 @@ static void GoToLevel()
 // drawn from x 1; a 50th would reach past its edge.
 constexpr int PROMPT_CHARS = (BOARD_PIXELS - 1) / 8;
 
-// Asks a yes-or-no question in the prompt box and waits for a key that
-// carries a character. y or Y is yes (1); any other key, Escape or a quit
-// request is no (0). The answer is not a key for the board as well.
+// Asks a save question: y or Y is yes (1), y with Ctrl held too; any other
+// key, Escape or a request to end is no (0), and such a request stays for
+// the editing loop.
 static int AskYesNo(const char *question)
 {
-    InputScr(question);
-    PushOverlay(RedrawPromptBox);
-    UC = 0;
-    LastKey = 0;
-    Uint32 closes = CloseRequests;
-    while (UC == 0 && !Quit && CloseRequests == closes)
-    {
-        PollScreen();
-    }
-    PopOverlay();
-    int yes = !Quit && CloseRequests == closes && (UC == 'y' || UC == 'Y' || LastKey == SDLK_y);
-    UC = 0;
-    LastKey = 0;
-    return yes;
+    return AskYesOrNo(question, YES_NO_CTRL_Y) == ANSWER_YES;
 }
 
 // "Replace FILE? (y/n)" with as much of the name's end as the box holds.

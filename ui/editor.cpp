@@ -109,27 +109,9 @@ static void EditCell(int savedX, int savedY)
 // the prompt box removed from the board.
 int ConfirmQuit()
 {
-    InputScr(QUIT_PROMPT);
-    PushOverlay(RedrawPromptBox);
-    Uint32 asked = QuitRequests;
-    UC = 0;
-    while (UC == 0)
-    {
-        PollScreen();
-        // Checked before the character: Ctrl+c also carries one (code 3).
-        if (QuitRequests != asked)
-        {
-            PopOverlay();
-            return 1;
-        }
-    }
-    PopOverlay();
     // With Ctrl still held from Ctrl+c, y arrives as a control character:
     // the key itself still says yes.
-    Uint16 answer = LastKey == SDLK_y ? 'y' : UC;
-    // The answer is not a key for the board as well.
-    UC = 0;
-    if (answer == 'y' || answer == 'Y')
+    if (AskYesOrNo(QUIT_PROMPT, YES_NO_CLOSE_IS_YES | YES_NO_CTRL_Y) == ANSWER_YES)
     {
         return 1;
     }

@@ -55,39 +55,17 @@ void StartJournal()
     }
 }
 
-// Waits for y or n; other keys are not an answer, since a stray key must
-// neither throw the changes away nor take them back. Returns 'y', 'n', or 0
-// for a quit request (the window's close, q, Ctrl+c).
-static int WaitForYesOrNo()
-{
-    for (;;)
-    {
-        UC = 0;
-        LastKey = 0;
-        PollModal();
-        if (Quit == 2)
-        {
-            return 0;
-        }
-        if (LastKey == SDLK_y || LastKey == SDLK_n)
-        {
-            int answer = LastKey == SDLK_y ? 'y' : 'n';
-            UC = 0;
-            LastKey = 0;
-            return answer;
-        }
-    }
-}
-
 int OfferRestore()
 {
-    InputScr(RESTORE_PROMPT);
-    int answer = WaitForYesOrNo();
-    if (answer == 0)
+    // Only y and n answer: a stray key must neither throw the changes away
+    // nor take them back. A request to end (the window's close, q, Ctrl+c)
+    // leaves the journal for the next start.
+    int answer = AskYesOrNo(RESTORE_PROMPT, YES_NO_CLOSE_ENDS | YES_NO_CTRL_Y | YES_NO_ONLY_Y_OR_N);
+    if (answer == ANSWER_END)
     {
-        return 0; // the journal stays for the next start
+        return 0;
     }
-    if (answer == 'y')
+    if (answer == ANSWER_YES)
     {
         int level = JournalRestore();
         ResetEditTools();

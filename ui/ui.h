@@ -395,6 +395,27 @@ void RedrawPromptBox();
 // maximum characters long (or its length at the call, when that is longer).
 int GetString(char *text, int maximum, int x, int y);
 
+// What AskYesOrNo gives back.
+constexpr int ANSWER_NO = 0;
+constexpr int ANSWER_YES = 1;
+constexpr int ANSWER_END = 2; // a request to end the program, with YES_NO_CLOSE_ENDS
+
+// Rules of a yes-or-no question, where the callers differ. A request to end
+// the program (the window's close, left Ctrl+c, left Alt+F4, or q outside a
+// text) answers no, unless one of the first two says otherwise.
+constexpr int YES_NO_CLOSE_IS_YES = 1;   // such a request answers yes
+constexpr int YES_NO_CLOSE_ENDS = 2;     // such a request answers ANSWER_END
+constexpr int YES_NO_CTRL_Y = 4;         // y with Ctrl (or Alt) held is yes too
+constexpr int YES_NO_ONLY_Y_OR_N = 8;    // only y and n answer: a stray key is no answer
+constexpr int YES_NO_Q_IS_A_LETTER = 16; // q is a letter, as in a text (TypingText), not a request
+
+// Asks question in the prompt box and waits for the answer: y or Y is yes;
+// any other key that carries a character, and Escape, is no (unless
+// YES_NO_ONLY_Y_OR_N, where only n or N is). The answering key is cleared,
+// so it is no key for the screen below. Returns ANSWER_YES, ANSWER_NO or
+// ANSWER_END.
+int AskYesOrNo(const char *question, int rules);
+
 /*==== overview.cpp: all level slots at a glance, and the set operations ====*/
 
 // Draws the 10x10 grid of level slots over the board and pushes it.

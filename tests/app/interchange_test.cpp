@@ -4,6 +4,7 @@
 // every broken map or document is refused with one line and no write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <sys/stat.h>
@@ -247,4 +248,229 @@ TEST_F(Interchange, EditsInTheMapsComeBack)
     ASSERT_EQ((Run("--import-tmx " + dir + "/maps -o " + dir + "/back.lvl", &status), status), 0);
     ASSERT_EQ(OpenSet((dir + "/back.lvl").c_str()), 1);
     EXPECT_STREQ(Lvl[0].Name, "Hall");
+}
+
+/*==== Refused imports ====*/
+
+// A document of levels in the given slots: cell (0, 0) a wall, the rest
+// blank; extra goes into the first level object.
+static std::string JsonSet(const std::vector<int> &slots, const std::string &extra = "")
+{
+    std::string rows;
+    for (int y = 0; y < BOARD_H; y++)
+    {
+        rows += y ? ",[" : "[";
+        for (int x = 0; x < BOARD_W; x++)
+        {
+            rows += x ? "," : "";
+            rows += x == 0 && y == 0 ? "\"XX  0 \"" : "\"    0 \"";
+        }
+        rows += "]";
+    }
+    std::string doc = "{\"format\": \"ostrel-levels\", \"version\": 1, \"levels\": [";
+    for (size_t k = 0; k < slots.size(); k++)
+    {
+        doc += k ? "," : "";
+        doc += "{\"slot\": " + std::to_string(slots[k]) + ", \"name\": \"L\", \"time\": 150, ";
+        doc += (k == 0 ? extra : "") + "\"cells\": [" + rows + "]}";
+    }
+    return doc + "]}";
+}
+
+static void WriteText(const std::string &path, const std::string &text)
+{
+    FILE *f = fopen(path.c_str(), "wb");
+    ASSERT_TRUE(f) << path;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+// text with the first `from` after `after` replaced by `to`.
+static std::string Replace(const std::string &text, const std::string &after,
+                           const std::string &from, const std::string &to)
+{
+    size_t start = text.find(after);
+    size_t at = start == std::string::npos ? start : text.find(from, start);
+    EXPECT_NE(at, std::string::npos) << after << " / " << from;
+    if (at == std::string::npos)
+    {
+        return text;
+    }
+    return text.substr(0, at) + to + text.substr(at + from.size());
+}
+
+TEST_F(Interchange, BrokenDocumentsAreRefusedAndTheFileKept)
+{
+    const std::string cells20 = JsonSet({0}).substr(JsonSet({0}).find("\"cells\""));
+    struct
+    {
+        std::string doc;
+        std::string said; // after "BIN: IN: "
+    } cases[] = {
+        {"{\"levels\": [", "not JSON: broken at line 1"},
+        {"{\n\"levels\": {}\n}", "not an object with a \"levels\" array"},
+        {"{\"version\": 2, \"levels\": []}", "version 2 is not 1"},
+        {JsonSet({100}), "level 0: slot 100 outside 0-99"},
+        {JsonSet({-1}), "level 0: slot -1 outside 0-99"},
+        {JsonSet({3, 3}), "level 1: slot 3 is given twice"},
+        {"{\"levels\": [{\"name\": \"x\"}]}", "level 0: no slot number"},
+        {"{\"levels\": [{\"slot\": 0}]}", "slot 0: no cells"},
+        {JsonSet({0}, "\"pasword\": \"x\", "), "slot 0: unknown key \"pasword\""},
+        {JsonSet({0}, "\"messages\": [\"" + std::string(51, 'm') + "\"], "),
+         "slot 0: message 0 longer than 50 characters, the most the level file holds"},
+        {JsonSet({0}, "\"password\": \"12345678901\", "),
+         "slot 0: password longer than 10 characters, the most the level file holds"},
+        {JsonSet({0}, "\"name\": \"tab at the end\\t\", "),
+         "slot 0: name ends in a control character or a byte the level file drops"},
+        {JsonSet({0}, "\"name\": [104, 0], "), "slot 0: name: bytes are numbers from 1 to 255"},
+        {JsonSet({0}, "\"time\": 100000, "), "slot 0: time 100000 outside -99999..99999"},
+        {JsonSet({0}, "\"time\": \"soon\", "), "slot 0: time is not a whole number"},
+        {Replace(JsonSet({0}), "cells", "\"XX  0 \"", "\"XX  0\""),
+         "slot 0: cell (0, 0) is not a string of six characters"},
+        {Replace(JsonSet({0}), "cells", "\"XX  0 \"", "\"X\\n  0 \""),
+         "slot 0: cell (0, 0): code U+000A cannot stand in a level file"},
+        {Replace(JsonSet({0}), "cells", "\"XX  0 \"", "\"XX  x \""),
+         "slot 0: cell (0, 0): the effector is a digit or \"-\", the message id a digit or a "
+         "space"},
+        {Replace(JsonSet({0}), "cells", "[[", "[["), ""}, // the plain set: accepted
+    };
+    const std::string in = dir + "/in.json";
+    const std::string out = dir + "/out.lvl";
+    for (const auto &c : cases)
+    {
+        WriteText(out, "keep me\n");
+        WriteText(in, c.doc);
+        int status = 0;
+        std::string said = Run("--import-json " + in + " -o " + out, &status);
+        if (c.said.empty())
+        {
+            EXPECT_EQ(status, 0) << said;
+            continue;
+        }
+        EXPECT_EQ(status, 2) << c.doc;
+        EXPECT_EQ(said, BIN + ": " + in + ": " + c.said + "\n");
+        EXPECT_EQ(ReadFile(out), "keep me\n") << c.said;
+    }
+}
+
+// The maps of a two-level set, exported into dir/maps; each case breaks a
+// copy of them one way.
+TEST_F(Interchange, BrokenMapsAreRefusedAndTheFileKept)
+{
+    int status = 0;
+    WriteText(dir + "/in.json", JsonSet({0, 1}));
+    ASSERT_EQ((Run("--import-json " + dir + "/in.json -o " + dir + "/src.lvl", &status), status),
+              0);
+    ASSERT_EQ((Run("--export-tmx " + dir + "/maps -l " + dir + "/src.lvl", &status), status), 0);
+    const std::string map = ReadFile(dir + "/maps/level-00.tmx");
+    const std::string fg = "name=\"Foreground\"";
+    const std::string half = map.substr(0, map.size() / 2); // cut off in the middle
+    struct
+    {
+        std::string file; // the file broken, in the copy
+        std::string text; // its new text; "" removes it
+        std::string blamed;
+        std::string said;
+    } cases[] = {
+        {"level-00.tmx", Replace(map, fg, "\n1,", "\n999,"), "level-00.tmx",
+         "layer Foreground, cell (0, 0): tile 999 is no element tile of the tileset"},
+        {"level-00.tmx", Replace(map, fg, "\n1,", "\n16,"), "level-00.tmx",
+         "layer Foreground, cell (0, 0): tile 16 is no element tile of the tileset"},
+        {"level-00.tmx", Replace(map, "name=\"Messages\"", "\n0,", "\n1,"), "level-00.tmx",
+         "layer Messages, cell (0, 0): tile 1 is no digit tile of the tileset"},
+        {"level-00.tmx", Replace(map, "<map", "width=\"20\"", "width=\"21\""), "level-00.tmx",
+         "a map of 21x20 tiles of 20x20 pixels; a level is an orthogonal map of 20x20 tiles of "
+         "20x20 pixels"},
+        {"level-00.tmx", Replace(map, "<map", "orthogonal", "isometric"), "level-00.tmx",
+         "a map of 20x20 tiles of 20x20 pixels; a level is an orthogonal map of 20x20 tiles of "
+         "20x20 pixels"},
+        {"level-00.tmx", Replace(map, "<layer", "name=\"Effectors\"", "name=\"Effects\""),
+         "level-00.tmx", "no tile layer \"Effectors\""},
+        {"level-00.tmx", Replace(map, fg, "\n1,", "\n"), "level-00.tmx",
+         "layer Foreground holds 399 tiles, not 400"},
+        {"level-00.tmx", Replace(map, fg, "csv", "xml"), "level-00.tmx",
+         "layer Foreground: encoding \"xml\" is not csv or base64"},
+        {"level-00.tmx",
+         Replace(map, "message0", "value=\"\"", "value=\"" + std::string(51, 'm') + "\""),
+         "level-00.tmx", "message 0 longer than 50 characters, the most the level file holds"},
+        {"level-00.tmx", Replace(map, "\"time\"", "value=\"150\"", "value=\"soon\""),
+         "level-00.tmx", "property time \"soon\" is not a whole number"},
+        {"level-00.tmx", half, "level-00.tmx",
+         "not a map: Start-end tags mismatch at line " +
+             std::to_string(1 + std::count(half.begin(), half.end(), '\n'))},
+        {"level-100.tmx", map, "level-100.tmx", "slot 100 outside 0-99"},
+        {"level-x.tmx", map, "level-x.tmx", "the name holds no level number"},
+        {"level-1.tmx", map, "level-1.tmx", "a second map for level 1"},
+        {"ostrel.tsx", "", "ostrel.tsx", "cannot be read: No such file or directory"},
+    };
+    const std::string out = dir + "/out.lvl";
+    for (const auto &c : cases)
+    {
+        RunShell("rm -rf '" + dir + "/copy' && cp -r '" + dir + "/maps' '" + dir + "/copy'",
+                 &status);
+        if (c.text.empty())
+        {
+            unlink((dir + "/copy/" + c.file).c_str());
+        }
+        else
+        {
+            WriteText(dir + "/copy/" + c.file, c.text);
+        }
+        WriteText(out, "keep me\n");
+        std::string said = Run("--import-tmx " + dir + "/copy -o " + out, &status);
+        EXPECT_EQ(status, 2) << c.said;
+        EXPECT_EQ(said, BIN + ": " + dir + "/copy/" + c.blamed + ": " + c.said + "\n");
+        EXPECT_EQ(ReadFile(out), "keep me\n") << c.said;
+    }
+    // A folder that holds no maps and is no export is the wrong folder.
+    std::string said = Run("--import-tmx " + dir + "/maps/.. -o " + out, &status);
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(said, BIN + ": " + dir + "/maps/..: holds no level-NN.tmx maps\n");
+}
+
+/*==== The command line ====*/
+
+// "-" is standard input and output: a script's pipe carries the set.
+TEST_F(Interchange, StandardStreamsCarryTheSet)
+{
+    const std::string set = std::string(DATA_DIR) + "/tavrik.lvl";
+    const std::string want = Saved(set);
+    int status = 0;
+    std::string said =
+        Run("--export-json -l " + set + " | '" + BIN + "' --import-json - -o " + dir + "/piped.lvl",
+            &status);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_EQ(ReadFile(dir + "/piped.lvl"), want);
+    std::string text = Run("--export-json -l " + set + " -o -", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(text, Run("--export-json -l " + set, &status));
+    EXPECT_EQ(text.compare(0, 2, "{\n"), 0) << text.substr(0, 80);
+}
+
+TEST_F(Interchange, OptionsThatDoNotFitAreRefused)
+{
+    struct
+    {
+        std::string args;
+        std::string said;
+    } cases[] = {
+        {"--export-tmx", "--export-tmx needs a folder name"},
+        {"--import-tmx", "--import-tmx needs a folder name"},
+        {"--import-json", "--import-json needs a file name"},
+        {"--import-tmx " + dir, "--import-tmx needs -o <file>"},
+        {"--import-json - -o -", "--import-json writes a level file, not standard output"},
+        {"--export-tmx " + dir + " -o x.lvl",
+         "--export-tmx writes into its folder and takes no -o"},
+        {"--export-json --level 3", "--level, --shades and --scale go with --render <file>"},
+        {"--export-json --scale 2", "--level, --shades and --scale go with --render <file>"},
+        {"--render x.lvl --export-json", "--render and --export-json do not go together"},
+        {"--import-json - --check x.lvl", "--import-json and --check do not go together"},
+    };
+    for (const auto &c : cases)
+    {
+        int status = 0;
+        std::string said = Run(c.args, &status);
+        EXPECT_EQ(status, 2) << c.args;
+        EXPECT_EQ(said, BIN + ": " + c.said + "\n") << c.args;
+    }
 }
