@@ -1185,7 +1185,8 @@ def w_brings_the_stamp_back_after_a_palette_choice(t):
     """A stamp captured, then Wall chosen: w over the board brings the
     stamp back ("Stamp 3x2") and paints it; w again is the wall ("Wall")."""
     ed = start_ours(t)
-    # Cells (14..16, 4..5): a blank, the explosive, the tiny wall.
+    # Cells (14..16, 4..5): a blank, the explosive, the tiny wall with
+    # message 7 (its label drawn over it).
     ed.press(*cell_centre(14, 4), button=3)
     for x in (15, 16):
         ed.move(*cell_centre(x, 5))
@@ -1198,8 +1199,8 @@ def w_brings_the_stamp_back_after_a_palette_choice(t):
     ed.wait_for("the stamp named", L.status(t, "Stamp 3x2"))
     ed.click(*cell_centre(4, 10))
     ed.move(430, 405)
-    ed.wait_for("the stamp painted", s.all_of(L.cell_shows(t, 5, 10, "O"),
-                                              L.cell_shows(t, 6, 10, "x")))
+    painted = {"cells": {(5, 10): "OO%%0 ", (6, 10): "xx  07"}}
+    ed.wait_for("the stamp painted", L.foreground(t, painted))
     ed.move(*cell_centre(4, 15))
     ed.key("w")
     ed.wait_for("the wall named", L.status(t, "Wall"))
