@@ -36,9 +36,8 @@ static void PaintStroke(int x, int y)
 }
 
 // The edits of the cell under the pointer, in this order: a digit's message
-// id, Shift's clearing, the flood fill, then the left button's paint and the
-// right button's pick. savedX and savedY are the pointer as it was before
-// the poll.
+// id (its effector with left Alt), Shift's clearing, the flood fill, then the left button's paint
+// and the right button's pick. savedX and savedY are the pointer as it was before the poll.
 static void EditCell(int savedX, int savedY)
 {
     if (!OverBoard(MX, MY) || !ValidLevel(Level))
@@ -54,9 +53,17 @@ static void EditCell(int savedX, int savedY)
     // byte of the record really changed.
     BeginPassChange();
 
+    // With left Alt held a digit is the cell's effector, else its message id.
     if (UC >= 48 && UC <= 57)
     {
-        cell->MsgId = (int8_t)(UC - 48);
+        if (Alt)
+        {
+            cell->Effector = (int8_t)(UC - 48);
+        }
+        else
+        {
+            cell->MsgId = (int8_t)(UC - 48);
+        }
         DrawGame();
     }
 
@@ -100,6 +107,27 @@ static void EditCell(int savedX, int savedY)
     }
 
     EndPassChange();
+}
+
+// m over a cell types its message; v turns the effector view on or off.
+// Neither acts with left Ctrl held, nor m while a button is down.
+static void OperCellKeys()
+{
+    if ((UC == 'v' || UC == 'V') && !Ctrl)
+    {
+        ToggleEffectorView();
+        UC = 0;
+    }
+    if ((UC == 'm' || UC == 'M') && !Ctrl && MB == 0 && OverBoard(MX, MY))
+    {
+        EndStroke();
+        PauseStampPreview(1);
+        EditCellMessage(MX / CELL, MY / CELL);
+        PauseStampPreview(0);
+        // The key that ended the entry is not a key for the board as well.
+        UC = 0;
+        LastKey = 0;
+    }
 }
 
 // Asks before unsaved changes are thrown away. Waits for a key that carries
@@ -175,6 +203,8 @@ void Edit()
             PauseStampPreview(0);
         }
 
+        OperCellKeys();
+
         Uint32 choices = MenuChoices;
         OperMenu(&M_Fg);
         OperMenu(&M_Bg);
@@ -211,6 +241,8 @@ void Edit()
         }
         ShowStampPreview();
 
+        // Before the bar's hit test, so a click finds the items drawn.
+        ShowCellNote();
         int c = OperTxtMenu(M_Txt);
         if (c != 0)
         {

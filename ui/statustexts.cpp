@@ -32,6 +32,9 @@ const char READ_ERROR[] = "Read error!";
 const char CANT_READ[] = "Can't read!";
 const char NEW_FILE[] = "New file";
 const char SET_FULL_TEXT[] = "Set full!";
+const char MSGS_FULL[] = "Msgs full!";
+const char EFFECTORS_SHOWN[] = "E view on";
+const char EFFECTORS_HIDDEN[] = "E view off";
 const char EMPTY_STAMP[] = "Empty stamp";
 
 /*==== The table: every text above with the room of the place it is shown in ====*/
@@ -57,6 +60,9 @@ const ShownText SHOWN_TEXTS[] = {
     {CANT_READ, STATUS_CHARS, 0},           // at start, the file unreadable
     {NEW_FILE, STATUS_CHARS, 0},            // at start, no such file yet
     {SET_FULL_TEXT, OVERVIEW_BAR_CHARS, 0}, // the overview's bar, in red
+    {MSGS_FULL, STATUS_CHARS, 0},           // m with all ten messages in use
+    {EFFECTORS_SHOWN, STATUS_CHARS, 0},     // v, the effector view on
+    {EFFECTORS_HIDDEN, STATUS_CHARS, 0},    // v again, off
     {EMPTY_STAMP, STATUS_CHARS, 1},         // a capture of blank cells alone
 };
 const int SHOWN_TEXT_COUNT = (int)(sizeof SHOWN_TEXTS / sizeof SHOWN_TEXTS[0]);

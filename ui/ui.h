@@ -49,25 +49,46 @@ void DrawMsg(const char *text);
 // Draws the bar and the status text that were drawn last again.
 void RedrawStrip();
 
+// A note on the bar, in place of its items: a line about the cell under the
+// pointer, and a short tag at the bar's right end.
+constexpr int BAR_NOTE_SIZE = 64;
+constexpr int BAR_TAG_SIZE = 8;
+
+// Draws the bar with a note in place of its items and pushes it; a note too
+// long for the bar is cut and ends in "...".
+void DrawBarNote(const char *note, const char *tag);
+
+// Draws the bar with its items again in place of a note, and the status
+// text it covers.
+void RestoreBarItems(const TxtMenu items);
+
+// 1 when the bar drawn last shows these items; 1 when it shows this note
+// and tag. Neither draws anything.
+int BarShowsItems(const TxtMenu items);
+int BarShowsNote(const char *note, const char *tag);
+
 /*==== statustexts.cpp: every fixed text of the status line and the overview's bar ====*/
 
-extern const char CANT_UNDO[];     // undo with no step left
-extern const char CANT_REDO[];     // redo with no step left
-extern const char UNDONE[];        // a step was taken back
-extern const char REDONE[];        // a step was done again
-extern const char BOTH_KEPT[];     // both palettes kept: painting writes nothing
-extern const char FG_KEPT[];       // the foreground palette is kept
-extern const char BG_KEPT[];       // the background palette is kept
-extern const char NO_TIME[];       // Timer given no number
-extern const char NO_LEVEL[];      // GoTo given no level number
-extern const char ABORTED[];       // a text entry or a save given up
-extern const char SAVED[];         // the set was written
-extern const char CANT_SAVE[];     // the set could not be written
-extern const char MESSAGE_EXIT[];  // how to leave the message editor
-extern const char RESTORED[];      // the journal's work was brought back
-extern const char FILE_IN_USE[];   // another editor keeps the file's journal (red)
-extern const char SET_FULL_TEXT[]; // the overview's bar: a level would pass slot 99
-extern const char EMPTY_STAMP[];   // a capture held only blank cells (red)
+extern const char CANT_UNDO[];        // undo with no step left
+extern const char CANT_REDO[];        // redo with no step left
+extern const char UNDONE[];           // a step was taken back
+extern const char REDONE[];           // a step was done again
+extern const char BOTH_KEPT[];        // both palettes kept: painting writes nothing
+extern const char FG_KEPT[];          // the foreground palette is kept
+extern const char BG_KEPT[];          // the background palette is kept
+extern const char NO_TIME[];          // Timer given no number
+extern const char NO_LEVEL[];         // GoTo given no level number
+extern const char ABORTED[];          // a text entry or a save given up
+extern const char SAVED[];            // the set was written
+extern const char CANT_SAVE[];        // the set could not be written
+extern const char MESSAGE_EXIT[];     // how to leave the message editor
+extern const char RESTORED[];         // the journal's work was brought back
+extern const char FILE_IN_USE[];      // another editor keeps the file's journal (red)
+extern const char SET_FULL_TEXT[];    // the overview's bar: a level would pass slot 99
+extern const char MSGS_FULL[];        // m over a cell without an id, no message free
+extern const char EFFECTORS_SHOWN[];  // v turned the effector view on
+extern const char EFFECTORS_HIDDEN[]; // v turned it off
+extern const char EMPTY_STAMP[];      // a capture held only blank cells (red)
 
 // One text the editor shows, with the characters of the place it is shown
 // in (STATUS_CHARS, OVERVIEW_BAR_CHARS) and whether it is a warning.
@@ -371,15 +392,19 @@ extern const int KEY_TABLE_COUNT;
 // number of lines.
 int WrapHelpText(const char *text, int width, int *starts, int *lengths, int most);
 
-// The lines the help screen needs for the whole table (at most HELP_LINES
-// fit over the board).
+// The help screen shows the table on as many pages as it needs: one when
+// it fits the board, else pages of HELP_LINES - 1 lines over a last line
+// that says how to turn them. HelpPages counts them; HelpLines gives the
+// lines of the fullest page (at most HELP_LINES fit over the board).
+int HelpPages();
 int HelpLines();
 
 // Draws the help screen over the board and pushes it.
 void DrawHelp();
 
 // Shows the help screen until a key or a click, which does nothing else;
-// then the board as it was.
+// then the board as it was. Space and Page Down turn to the next page,
+// Page Up to the one before, when there are several.
 void ShowHelp();
 
 /*==== textentry.cpp: the prompt box and the one-line text entry ====*/
@@ -430,6 +455,26 @@ void RunOverview();
 
 // Runs command c (1 "Name|" .. 7 "Save|") to its end.
 void RunCommand(int c);
+
+/*==== cellinfo.cpp: a cell's message and effector in sight ====*/
+
+// Once a pass of the editing loop: the bar shows the message and the
+// effector of the cell under the pointer, or its items over any other cell
+// and off the board. Draws only when that differs from what the bar shows.
+void ShowCellNote();
+
+// The first message of rec whose text is empty and to which no cell
+// points; -1 when all ten are in use.
+int FreeMessage(const LvlRec *rec);
+
+// m over cell (x, y) of the current level: types the cell's message, or,
+// for a cell without an id, the first free message, which the cell then
+// points to. Id and text are one step; a cancel leaves the level as it
+// was. "Msgs full!" when the cell has no id and no message is free.
+void EditCellMessage(int x, int y);
+
+// v: turns the board's effector view on or off and says which.
+void ToggleEffectorView();
 
 /*==== messages.cpp: the message editor ====*/
 
