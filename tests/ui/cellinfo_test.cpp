@@ -621,3 +621,16 @@ TEST_F(CellInfo, TheEffectorViewShowsEveryNonZeroEffector)
     EXPECT_EQ(BoardPixels(), plain);
     EXPECT_TRUE(ScreenShowsText(351, 401, EFFECTORS_HIDDEN, GREY_INK, STATUS_BOX));
 }
+
+// A repaint of the window (after a resize) draws the note again, and the
+// status text beside it.
+TEST_F(CellInfo, ARepaintKeepsTheNote)
+{
+    DrawMsg("Hello");
+    DrawBarNote("T1: Mind the gap", "E2");
+    SDL_Rect strip = {0, 400, 440, 10};
+    SDL_FillRect(screen, &strip, SDL_MapRGB(screen->format, 0, 0, 0));
+    RedrawStrip();
+    EXPECT_TRUE(BarShows("T1: Mind the gap", "E2"));
+    EXPECT_TRUE(ScreenShowsText(351, 401, "Hello", GREY_INK, STATUS_BOX));
+}
