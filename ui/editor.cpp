@@ -194,6 +194,7 @@ void Edit()
         WaitInput(MB ? 50 : 200);
         PollInput();
         RepaintIfLost();
+        WatchJournal();
 
         if (LastKey == SDLK_F1 || (UC == 'h' && OverBoard(MX, MY)))
         {

@@ -88,6 +88,10 @@ extern const char SET_FULL_TEXT[];    // the overview's bar: a level would pass 
 extern const char MSGS_FULL[];        // m over a cell without an id, no message free
 extern const char EFFECTORS_SHOWN[];  // v turned the effector view on
 extern const char EFFECTORS_HIDDEN[]; // v turned it off
+extern const char NO_JOURNAL[];       // a write of the journal failed: changes are not safe
+extern const char JOURNAL_OK[];       // the journal is written again after a failure
+extern const char NO_BACKUP[];        // a save could not keep the replaced file as a backup
+extern const char UNSAFE_DIR[];       // a per-user folder is a link, another's or open to others
 extern const char EMPTY_STAMP[];      // a capture held only blank cells (red)
 
 // One text the editor shows, with the characters of the place it is shown
@@ -514,7 +518,22 @@ extern char JournalFor[JOURNAL_PATH_SIZE]; // the level file the journal is kept
 // is not an absolute path to a folder.
 const char *UserFolder();
 
-// Asks "Restore unsaved changes? (y/n)" over the first screen. y makes the
-// set the journal's state, n removes the journal. Returns 1 once answered;
-// 0 for a quit request, which leaves the journal for the next start.
+// Asks "Restore unsaved changes? (y/n)" over the first screen, or "File
+// changed since. Restore? (y/n)" when the level file is not the version the
+// journal was made against. y makes the set the journal's state, n removes
+// the journal. Returns 1 once answered; 0 for a quit request, which leaves
+// the journal for the next start.
 int OfferRestore();
+
+// After a save under another name than the journal's: the journal follows
+// the file saved to. Returns FILE_IN_USE when it cannot (another editor has
+// that file): changes then go on into the old file's journal, and
+// WatchJournal moves it once it can. Returns null otherwise.
+const char *FollowJournal();
+
+// Once an editing pass: says in red on the status line when the journal
+// fails ("No journal!") and again when it works ("Journal ok"), once each;
+// while it fails with changes unsaved, tries a whole new journal every few
+// seconds; and moves a journal that could not follow a save as soon as it
+// can.
+void WatchJournal();

@@ -466,16 +466,14 @@ TEST_F(CellInfo, LeftAltWithADigitSetsTheEffector)
 }
 
 // What the journal held while the editor still ran.
-static std::unique_ptr<LvlRec[]> Journalled;
-static int JournalRead = -1;
+static std::unique_ptr<JournalRead> Journalled;
+static int JournalRecords = -1;
 
 static void ReadTheJournal()
 {
     JournalSync();
-    Journalled.reset(new LvlRec[LEVEL_COUNT]);
-    int level = -1;
-    char file[LFILE_SIZE];
-    JournalRead = ReadJournal(JournalName(), Journalled.get(), &level, file, sizeof file);
+    Journalled.reset(new JournalRead);
+    JournalRecords = ReadJournal(JournalName(), Journalled.get());
 }
 
 // The effector and the message typed with m reach the recovery journal.
@@ -509,10 +507,10 @@ TEST_F(CellInfo, EffectorsAndMessagesAreJournalled)
     Run();
     JournalClose();
     memcpy(GAME_HOME, savedHome, sizeof savedHome);
-    ASSERT_GE(JournalRead, 1);
-    EXPECT_EQ(Journalled[0].Cells[9][9].Effector, 6);
-    EXPECT_EQ(Journalled[0].Cells[9][9].MsgId, 0);
-    EXPECT_STREQ(Journalled[0].Msg[0], "Kept");
+    ASSERT_GE(JournalRecords, 1);
+    EXPECT_EQ(Journalled->Set[0].Cells[9][9].Effector, 6);
+    EXPECT_EQ(Journalled->Set[0].Cells[9][9].MsgId, 0);
+    EXPECT_STREQ(Journalled->Set[0].Msg[0], "Kept");
     Journalled.reset();
     std::string command = "rm -rf '" + dir + "'";
     EXPECT_EQ(system(command.c_str()), 0);
