@@ -39,6 +39,7 @@ const char NO_JOURNAL[] = "No journal!";
 const char JOURNAL_OK[] = "Journal ok";
 const char NO_BACKUP[] = "No backup!";
 const char UNSAFE_DIR[] = "Unsafe dir!";
+const char EMPTY_STAMP[] = "Empty stamp";
 
 /*==== The table: every text above with the room of the place it is shown in ====*/
 
@@ -70,6 +71,7 @@ const ShownText SHOWN_TEXTS[] = {
     {JOURNAL_OK, STATUS_CHARS, 0},          // the journal is written again
     {NO_BACKUP, STATUS_CHARS, 0},           // a save could not keep the old file
     {UNSAFE_DIR, STATUS_CHARS, 0},          // a per-user folder is not the user's alone
+    {EMPTY_STAMP, STATUS_CHARS, 1},         // a capture of blank cells alone
 };
 const int SHOWN_TEXT_COUNT = (int)(sizeof SHOWN_TEXTS / sizeof SHOWN_TEXTS[0]);
 

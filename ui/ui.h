@@ -92,6 +92,7 @@ extern const char NO_JOURNAL[];       // a write of the journal failed: changes 
 extern const char JOURNAL_OK[];       // the journal is written again after a failure
 extern const char NO_BACKUP[];        // a save could not keep the replaced file as a backup
 extern const char UNSAFE_DIR[];       // a per-user folder is a link, another's or open to others
+extern const char EMPTY_STAMP[];      // a capture held only blank cells (red)
 
 // One text the editor shows, with the characters of the place it is shown
 // in (STATUS_CHARS, OVERVIEW_BAR_CHARS) and whether it is a warning.
@@ -178,8 +179,13 @@ int ConfirmQuit();
 // palette is not kept, nothing else.
 void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg);
 
+// 1 when both layers of a cell are empty (what "None" paints), whatever its
+// message id and effector.
+int BlankLayers(const LvlCell *cell);
+
 // Writes one cell of a stamp into a board cell: the codes of each layer whose
-// palette is not kept, with the message id and the effector.
+// palette is not kept, with the message id and the effector. A cell of the
+// stamp with both layers empty writes nothing.
 void PaintStampCell(LvlCell *cell, const LvlCell *from);
 
 // 1 when both palettes are kept, so painting writes nothing.
@@ -191,6 +197,7 @@ struct StampRec
     LvlCell Cells[BOARD_W][BOARD_H]; // Cells[x][y] for x < W, y < H
     int W, H;                        // size in cells; 0 when no stamp is held
     int AnchorX, AnchorY;            // the cell of the pattern where the capture began
+    unsigned Taken;                  // counts captures: another capture is another stamp
 };
 
 extern StampRec Stamp; // the stamp that is the brush; W 0 for the single-cell brush
@@ -210,6 +217,33 @@ const LvlCell *StampPatternAt(int dx, int dy);
 // board's edge are dropped.
 void PaintStamp(int x, int y);
 
+// The selected entry of a palette, the brush paints it; entry 0 when Sel
+// names no entry.
+const MenuItem *BrushEntry(const MenuRec *menu);
+
+// Paints the brush at board cell (x, y) of the current level: the stamp with
+// its anchor there, or the selected elements into the cell.
+void PaintBrushAt(int x, int y);
+
+// The brush before the current one, for w. A brush counts as used once it
+// has painted, or once it came whole in one gesture (a capture, a swap).
+// The first change of the brush after that (a palette click, a kept layer,
+// a capture, a pick, the end of a stamp) remembers it as it was; the
+// changes that follow, before the new brush is used, set up the new one
+// and remember nothing. Turning or flipping a stamp keeps the brush.
+//
+// ResetBrushMemory forgets it, FollowBrush runs once each editing pass and
+// notes what changed, SwapBrush makes the remembered brush the current one
+// and remembers the current one in its place.
+void ResetBrushMemory();
+void FollowBrush();
+void SwapBrush();
+
+// The brush's name for the status line, at most 11 characters: "Stamp WxH",
+// or the label of the entry that paints ("Wall", "Start"), both labels
+// ("Wall/Ice") when both layers paint and they fit, "Both kept!".
+void BrushName(char *text, size_t size);
+
 // Outlines the rectangle between two cells (any order) over the board, in
 // white with black inside; pushes nothing.
 void DrawCellOutline(int x0, int y0, int x1, int y1);
@@ -223,12 +257,43 @@ void ResetEditTools();
 // still open.
 void BeginPassChange();
 
-// Ends the pass's change, or keeps it open while the left button is held,
-// so a stroke from press to release is one step.
+// 1 while a stroke goes on: the left button held, or left Shift held over
+// the board (a sweep clearing message ids).
+int StrokeGoesOn();
+
+// Ends the pass's change, or keeps it open while the stroke goes on, so a
+// stroke from press to release (a sweep from Shift down to Shift up) is one
+// step.
 void EndPassChange();
 
 // Ends an open stroke (release, a level change, a command, undo).
 void EndStroke();
+
+// The most cells a line between two board cells holds.
+constexpr int LINE_CELLS = BOARD_W + BOARD_H - 1;
+
+// The cells a straight line from the centre of cell (x0, y0) to that of
+// (x1, y1) passes through, in order, (x0, y0) left out: each cell whose
+// inside the line crosses. Where it passes exactly through a corner it goes
+// on diagonally, since the two cells beside the corner are only touched at
+// a point. Fills cells (room for LINE_CELLS) and returns how many.
+int LineCells(int x0, int y0, int x1, int y1, int cells[][2]);
+
+// The held left button's stroke reaches cell (x, y): the brush is painted
+// at every cell of the line from the cell it painted last (LineCells), or at
+// (x, y) alone when the stroke has just begun or come back onto the board.
+void StrokeTo(int x, int y);
+
+// The same for held left Shift, which clears the message id of every cell
+// it sweeps over.
+void SweepTo(int x, int y);
+
+// The pointer left the board: a stroke and a sweep that come back start
+// afresh where they come back.
+void StrokesLeftBoard();
+
+// Shift was let go: the next sweep starts afresh.
+void SweepEnded();
 
 // Paints every cell of the rectangle between two cells (any order, clamped
 // to the board) with the selected elements.
@@ -267,8 +332,9 @@ void DrawStampPreview();
 
 // Makes the rectangle between cells (x0, y0) and (x1, y1) of the current
 // level (any order, cut at the board's edge) the brush; (x0, y0) is where the
-// capture began.
-void CaptureStamp(int x0, int y0, int x1, int y1);
+// capture began. Returns 0, keeping the brush as it was, when every cell of
+// the rectangle has both layers empty: such a stamp would paint nothing.
+int CaptureStamp(int x0, int y0, int x1, int y1);
 
 // Goes back to the single-cell brush.
 void DropStamp();
@@ -284,7 +350,9 @@ void TurnStamp();
 int OperCapture();
 
 // The stamp's keys in the editing loop: x, y, z transform it, Escape over the
-// board ends it, Delete right after a capture cuts the captured cells.
+// board ends it, Delete right after a capture cuts the captured cells; w over
+// the board swaps the brush with the one used before it (SwapBrush) and
+// names it on the status line.
 void OperStampKeys();
 
 // Says what the brush is on the status line ("Stamp WxH", a kept layer);
