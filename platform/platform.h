@@ -132,6 +132,7 @@ extern Uint16 UC;            // character of the last key press, 0 for none
 extern Uint16 LastKey;       // key symbol of the last press; cleared with UC by its readers
 extern int MB;               // button held: 0 none, 1 left, 2 right
 extern int MBlock;           // 1 when the current press has been consumed
+extern Uint8 Middle;         // middle button held; MB stays 0 for it
 extern int MX, MY;           // pointer position, from motion events only
 extern SDL_Event event;      // the record every poll fills; never read
 extern Uint32 InputSeen;     // count of input events the filter has taken
