@@ -413,18 +413,7 @@ static void AskDelete(int slot)
 {
     char prompt[32];
     FormatText(prompt, sizeof prompt, "Delete level %02d? (y/n)", slot);
-    InputScr(prompt);
-    PushOverlay(RedrawPromptBox);
-    TypingText = 1;
-    UC = 0;
-    while (UC == 0 && Quit == 0)
-    {
-        PollScreen();
-    }
-    TypingText = 0;
-    PopOverlay();
-    int yes = (UC == 'y' || UC == 'Y') && Quit == 0;
-    UC = 0;
+    int yes = AskYesOrNo(prompt, YES_NO_Q_IS_A_LETTER) == ANSWER_YES;
     if (Quit == 1)
     {
         Quit = 0; // Escape cancels the question, not the view

@@ -288,3 +288,61 @@ int GetString(char *text, int maximum, int x, int y)
     }
     return Quit ? 0 : 1;
 }
+
+/*==== The yes-or-no question ====*/
+
+// 1 when the key just pressed says yes: y or Y, and with YES_NO_CTRL_Y also y
+// with a modifier held (Ctrl+y carries a control character, not 'y').
+static int SaysYes(int rules)
+{
+    return UC == 'y' || UC == 'Y' || ((rules & YES_NO_CTRL_Y) && LastKey == SDLK_y);
+}
+
+static int SaysNo()
+{
+    return UC == 'n' || UC == 'N' || LastKey == SDLK_n;
+}
+
+int AskYesOrNo(const char *question, int rules)
+{
+    InputScr(question);
+    PushOverlay(RedrawPromptBox);
+    Uint8 typing = TypingText;
+    TypingText = (rules & YES_NO_Q_IS_A_LETTER) ? 1 : 0;
+    Uint32 requests = QuitRequests;
+    Uint8 quitBefore = Quit; // the quit question opens with Quit at 2
+    int answer = -1;
+    while (answer < 0)
+    {
+        UC = 0;
+        LastKey = 0;
+        PollScreen();
+        // A request to end (the window's close, left Ctrl+c, left Alt+F4, q
+        // outside a text) comes first: Ctrl+c also carries a character.
+        if (QuitRequests != requests || (Quit == 2 && quitBefore != 2))
+        {
+            answer = rules & (YES_NO_CLOSE_IS_YES | YES_NO_CLOSE_ENDS);
+            answer = answer == YES_NO_CLOSE_IS_YES ? ANSWER_YES
+                     : answer == YES_NO_CLOSE_ENDS ? ANSWER_END
+                                                   : ANSWER_NO;
+        }
+        else if (SaysYes(rules))
+        {
+            answer = ANSWER_YES;
+        }
+        else if (rules & YES_NO_ONLY_Y_OR_N)
+        {
+            answer = SaysNo() ? ANSWER_NO : -1; // any other key is no answer
+        }
+        else if (UC != 0 || Quit != quitBefore)
+        {
+            answer = ANSWER_NO; // any other key with a character, or Escape
+        }
+    }
+    // The answer is not a key for the screen below as well.
+    UC = 0;
+    LastKey = 0;
+    TypingText = typing;
+    PopOverlay();
+    return answer;
+}

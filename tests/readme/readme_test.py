@@ -130,11 +130,13 @@ def copy_tree(top, to):
 
 
 class Display:
-    """An X server of our own for the commands that open the editor's window."""
+    """An X server of our own for the commands that open the editor's window,
+    with a screen that holds the window at scale 2 (a larger scale than fits
+    gives way to a smaller one)."""
 
     def __init__(self, work):
         r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
                                       "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
@@ -235,103 +237,112 @@ def exercise(tree, top, work, display):
     data = os.path.join(tree, "data")
     steps = sorted((order, cmd) for cmd, (how, order) in COMMANDS.items() if how == "here")
     for _, cmd in steps:
+        began = time.monotonic()
         print("== " + cmd, flush=True)
-        if cmd == "./tools/run.sh":
-            start_editor(cmd, tree, display, "Ostrel: " + first_level_name(os.path.join(data, "tavrik.lvl")))
-        elif cmd == "./tools/run.sh -l my.lvl":
-            # A level file of the user's own, in data/ as the README says.
-            text = open(os.path.join(data, "tavrik.lvl"), encoding="latin-1").read()
-            text = text.replace("name=" + first_level_name(os.path.join(data, "tavrik.lvl")),
-                                "name=Mine", 1)
-            open(os.path.join(data, "my.lvl"), "w", encoding="latin-1").write(text)
-            start_editor(cmd, tree, display, "Ostrel: Mine")
-            os.remove(os.path.join(data, "my.lvl"))
-        elif cmd == "ostrel --scale 2":
-            # The built editor as the "ostrel" on the path, in its data folder.
-            start_editor(cmd, data, display, "Ostrel: ", "880x820", os.path.join(tree, "build"))
-        elif cmd.startswith("ctest -R e2e -N"):
-            out = run(cmd, os.path.join(tree, "build"), env)
-            if "--closewin" not in out:
-                raise Failure("'%s' shows no options of e2e/run.py" % cmd)
-        elif cmd == "./tools/memcheck.sh" or cmd.startswith("OSTREL_E2E_WRAPPER"):
-            # The whole session under valgrind takes half an hour: one case.
-            quick = dict(env, OSTREL_E2E_ONLY="help_and_version")
-            run(cmd, tree if cmd.startswith("./") else os.path.join(tree, "build"), quick)
-        elif cmd.startswith("cmake -S . -B build-install"):
-            run(cmd, tree, env)
-        elif cmd in ("cmake --install build-install", "sudo cmake --install build-install"):
-            # Into a scratch root: the line works, and this machine stays clean.
-            root = os.path.join(work, "root-" + cmd.split()[0])
-            line = cmd
-            if cmd.startswith("sudo "):
-                if os.getuid() == 0 and shutil.which("sudo") is None:
-                    line = cmd[len("sudo "):]  # root without sudo: the line without it
-                elif subprocess.run(["sudo", "-n", "true"], stderr=subprocess.DEVNULL).returncode != 0:
-                    print("   (skipped: sudo asks for a password)")
-                    continue
-                else:
-                    line = "sudo -n env DESTDIR=%s %s" % (root, cmd[len("sudo "):])
-            run(line, tree, dict(env, DESTDIR=root))
-            if not os.access(os.path.join(root, "usr/local/games/ostrel"), os.X_OK):
-                raise Failure("'%s' installed no /usr/local/games/ostrel" % cmd)
-        elif cmd == "build/tools/mklevels data/tavrik.lvl":
-            # The tools come with the test command's build; this is that build.
-            run("cmake --build build -j%s" % env["OSTREL_JOBS"], tree, env)
-            run(cmd, tree, env)
-            same_files(os.path.join(top, "data"), data, cmd)
-        elif cmd == "build/tools/artgen data":
-            run(cmd, tree, env)
-            same_files(os.path.join(top, "data"), data, cmd)
-        elif cmd.startswith("build/tools/keytable --write"):
-            # The key tables are written from the code: nothing may change.
-            run(cmd, tree, env)
-            for name in ("README.md", "dist/ostrel.6"):
-                if open(os.path.join(top, name), "rb").read() != open(os.path.join(tree, name), "rb").read():
-                    raise Failure("'%s' changed %s" % (cmd, name))
-        elif "OSTREL_UPDATE_GOLDEN" in cmd:
-            run(cmd, tree, dict(env, SDL_VIDEODRIVER="dummy"))
-            same_files(os.path.join(top, "tests/fixtures/render"),
-                       os.path.join(tree, "tests/fixtures/render"), cmd)
-        elif cmd == "OSTREL_SHOTS=<dir>":
-            shots = os.path.join(work, "shots")
-            os.makedirs(shots)
-            run("OSTREL_SHOTS=%s ./tests/screen_tests --gtest_filter=Golden.*" % shots,
-                os.path.join(tree, "build"), dict(env, SDL_VIDEODRIVER="dummy"))
-            if not os.listdir(shots):
-                raise Failure("OSTREL_SHOTS wrote no pictures")
-        elif cmd.startswith("cd data && ../build/ostrel --check"):
-            run(cmd, tree, env)
-        elif cmd.startswith("cd data && ../build/ostrel --render"):
-            # The picture goes to this run's own folder: another run of the
-            # test may be writing the same name under /tmp at the moment.
-            line = cmd.replace(" /tmp/", " %s/" % work)
-            run(line, tree, env)
-            out = re.search(r"-o (\S+)", line).group(1)
-            if open(out, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
-                raise Failure("'%s' wrote no PNG" % cmd)
-        elif cmd == "bench/render_bench.sh":
-            # Status 1 is a missed goal, which a busy test machine may show.
-            out = run(cmd, tree, dict(env, RENDER_ROUNDS="3"), ok=(0, 1))
-            if "render one level" not in out:
-                raise Failure("'%s' measured nothing:\n%s" % (cmd, out))
-        elif cmd == "bench/interchange_bench.sh":
-            out = run(cmd, tree, dict(env, INTERCHANGE_ROUNDS="3"), ok=(0, 1))
-            if "--import-json of 100 dense levels" not in out:
-                raise Failure("'%s' measured nothing:\n%s" % (cmd, out))
-        elif cmd == "man -l dist/ostrel.6":
-            out = run(cmd, tree, dict(env, MANPAGER="cat", MANWIDTH="80"))
-            if "ostrel - level editor" not in out.replace("\u2010", "-"):
-                raise Failure("'%s' shows no manual page:\n%s" % (cmd, out[:500]))
-        elif cmd == "./tools/bench.sh":
-            # Every figure measured; on a busy test machine a budget may be
-            # missed (status 1), which is the benchmark's business, not ours.
-            quick = dict(env, IDLE_SECONDS="1", RENDER_ROUNDS="3", STARTUP_ROUNDS="3", INTERCHANGE_ROUNDS="3",
-                         BENCH_MIN_TIME="0.05")
-            out = run(cmd, tree, quick, ok=(0, 1))
-            if "| Figure |" not in out or "could not be measured" in out:
-                raise Failure("'%s' did not measure every figure:\n%s" % (cmd, out[-3000:]))
-        else:
-            run(cmd, tree, env)
+        try:
+            exercise_one(cmd, tree, top, work, display, env, data)
+        finally:
+            print("   %.1f s" % (time.monotonic() - began), flush=True)
+
+
+def exercise_one(cmd, tree, top, work, display, env, data):
+    """Runs one 'here' command and checks its result."""
+    if cmd == "./tools/run.sh":
+        start_editor(cmd, tree, display, "Ostrel: " + first_level_name(os.path.join(data, "tavrik.lvl")))
+    elif cmd == "./tools/run.sh -l my.lvl":
+        # A level file of the user's own, in data/ as the README says.
+        text = open(os.path.join(data, "tavrik.lvl"), encoding="latin-1").read()
+        text = text.replace("name=" + first_level_name(os.path.join(data, "tavrik.lvl")),
+                            "name=Mine", 1)
+        open(os.path.join(data, "my.lvl"), "w", encoding="latin-1").write(text)
+        start_editor(cmd, tree, display, "Ostrel: Mine")
+        os.remove(os.path.join(data, "my.lvl"))
+    elif cmd == "ostrel --scale 2":
+        # The built editor as the "ostrel" on the path, in its data folder.
+        start_editor(cmd, data, display, "Ostrel: ", "880x820", os.path.join(tree, "build"))
+    elif cmd.startswith("ctest -R e2e -N"):
+        out = run(cmd, os.path.join(tree, "build"), env)
+        if "--closewin" not in out:
+            raise Failure("'%s' shows no options of e2e/run.py" % cmd)
+    elif cmd == "./tools/memcheck.sh" or cmd.startswith("OSTREL_E2E_WRAPPER"):
+        # The whole session under valgrind takes half an hour: one case.
+        quick = dict(env, OSTREL_E2E_ONLY="help_and_version")
+        run(cmd, tree if cmd.startswith("./") else os.path.join(tree, "build"), quick)
+    elif cmd.startswith("cmake -S . -B build-install"):
+        run(cmd, tree, env)
+    elif cmd in ("cmake --install build-install", "sudo cmake --install build-install"):
+        # Into a scratch root: the line works, and this machine stays clean.
+        root = os.path.join(work, "root-" + cmd.split()[0])
+        line = cmd
+        if cmd.startswith("sudo "):
+            if os.getuid() == 0 and shutil.which("sudo") is None:
+                line = cmd[len("sudo "):]  # root without sudo: the line without it
+            elif subprocess.run(["sudo", "-n", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+                print("   (skipped: sudo asks for a password)")
+                return
+            else:
+                line = "sudo -n env DESTDIR=%s %s" % (root, cmd[len("sudo "):])
+        run(line, tree, dict(env, DESTDIR=root))
+        if not os.access(os.path.join(root, "usr/local/games/ostrel"), os.X_OK):
+            raise Failure("'%s' installed no /usr/local/games/ostrel" % cmd)
+    elif cmd == "build/tools/mklevels data/tavrik.lvl":
+        # The tools come with the test command's build; this is that build.
+        run("cmake --build build -j%s" % env["OSTREL_JOBS"], tree, env)
+        run(cmd, tree, env)
+        same_files(os.path.join(top, "data"), data, cmd)
+    elif cmd == "build/tools/artgen data":
+        run(cmd, tree, env)
+        same_files(os.path.join(top, "data"), data, cmd)
+    elif cmd.startswith("build/tools/keytable --write"):
+        # The key tables are written from the code: nothing may change.
+        run(cmd, tree, env)
+        for name in ("README.md", "dist/ostrel.6"):
+            if open(os.path.join(top, name), "rb").read() != open(os.path.join(tree, name), "rb").read():
+                raise Failure("'%s' changed %s" % (cmd, name))
+    elif "OSTREL_UPDATE_GOLDEN" in cmd:
+        run(cmd, tree, dict(env, SDL_VIDEODRIVER="dummy"))
+        same_files(os.path.join(top, "tests/fixtures/render"),
+                   os.path.join(tree, "tests/fixtures/render"), cmd)
+    elif cmd == "OSTREL_SHOTS=<dir>":
+        shots = os.path.join(work, "shots")
+        os.makedirs(shots)
+        run("OSTREL_SHOTS=%s ./tests/screen_tests --gtest_filter=Golden.*" % shots,
+            os.path.join(tree, "build"), dict(env, SDL_VIDEODRIVER="dummy"))
+        if not os.listdir(shots):
+            raise Failure("OSTREL_SHOTS wrote no pictures")
+    elif cmd.startswith("cd data && ../build/ostrel --check"):
+        run(cmd, tree, env)
+    elif cmd.startswith("cd data && ../build/ostrel --render"):
+        # The picture goes to this run's own folder: another run of the
+        # test may be writing the same name under /tmp at the moment.
+        line = cmd.replace(" /tmp/", " %s/" % work)
+        run(line, tree, env)
+        out = re.search(r"-o (\S+)", line).group(1)
+        if open(out, "rb").read(8) != b"\x89PNG\r\n\x1a\n":
+            raise Failure("'%s' wrote no PNG" % cmd)
+    elif cmd == "bench/render_bench.sh":
+        # Status 1 is a missed goal, which a busy test machine may show.
+        out = run(cmd, tree, dict(env, RENDER_ROUNDS="3"), ok=(0, 1))
+        if "render one level" not in out:
+            raise Failure("'%s' measured nothing:\n%s" % (cmd, out))
+    elif cmd == "bench/interchange_bench.sh":
+        out = run(cmd, tree, dict(env, INTERCHANGE_ROUNDS="3"), ok=(0, 1))
+        if "--import-json of 100 dense levels" not in out:
+            raise Failure("'%s' measured nothing:\n%s" % (cmd, out))
+    elif cmd == "man -l dist/ostrel.6":
+        out = run(cmd, tree, dict(env, MANPAGER="cat", MANWIDTH="80"))
+        if "ostrel - level editor" not in out.replace("\u2010", "-"):
+            raise Failure("'%s' shows no manual page:\n%s" % (cmd, out[:500]))
+    elif cmd == "./tools/bench.sh":
+        # Every figure measured; on a busy test machine a budget may be
+        # missed (status 1), which is the benchmark's business, not ours.
+        quick = dict(env, IDLE_SECONDS="1", RENDER_ROUNDS="3", STARTUP_ROUNDS="3", INTERCHANGE_ROUNDS="3",
+                     BENCH_MIN_TIME="0.05")
+        out = run(cmd, tree, quick, ok=(0, 1))
+        if "| Figure |" not in out or "could not be measured" in out:
+            raise Failure("'%s' did not measure every figure:\n%s" % (cmd, out[-3000:]))
+    else:
+        run(cmd, tree, env)
 
 
 def main():

@@ -4,6 +4,7 @@
 // of each; what it draws; and levels only looked at, which add nothing.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 #include <unistd.h>
 
@@ -159,7 +160,8 @@ static void Gestures(const char *line)
             char answer = w.back();
             if (w[0] == 'x' || w[0] == 'X')
             {
-                ScriptTap((SDLKey)answer, (Uint16)answer);
+                // Y is the y key with Shift held.
+                ScriptTap((SDLKey)tolower(answer), (Uint16)answer);
                 ScriptNext();
             }
         }
@@ -198,6 +200,7 @@ TEST_F(Overview, EveryOperationAtTheEndsTheMiddleAFullSetAndAGap)
         {"ABC", "tab d2", "ABCC", 0, 1},
         // Delete asks first; only y deletes.
         {"ABC", "tab x0y", "BC", 0, 1},
+        {"ABC", "tab x0Y", "BC", 0, 1},
         {"ABC", "tab g2 tab X2y", "AB", 1, 1},
         {"ABC", "tab x1n", "ABC", 0, 0},
         {"ABC", "tab x1q", "ABC", 0, 0}, // q answers no here
