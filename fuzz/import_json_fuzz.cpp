@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     {
         if (memcmp(Taken[i].Cells, Lvl[i].Cells, sizeof Taken[i].Cells) != 0 ||
             strcmp(Taken[i].Name, Lvl[i].Name) != 0 || Taken[i].Deadline != Lvl[i].Deadline ||
+            strcmp(Taken[i].Password, Lvl[i].Password) != 0 ||
             strcmp(Taken[i].Background, Lvl[i].Background) != 0 ||
             memcmp(Taken[i].Msg, Lvl[i].Msg, sizeof Taken[i].Msg) != 0)
         {
