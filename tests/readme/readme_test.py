@@ -51,7 +51,8 @@ COMMANDS = {
     "ostrel --check FILE": ("form", None),
     "ostrel --version": ("test", "script.cli"),
     "ostrel --render FILE -o OUT.png [--level N] [--shades none|transparent|solid] [--scale N]": ("form", None),
-    "ostrel --scale 2": ("here", 2.5),
+    "./tools/run.sh --scale 2": ("here", 2.5),
+    "ostrel --scale 2": ("test", "package"),  # the installed editor, on the path
     "cd data && ../build/ostrel --check tavrik.lvl": ("here", 16),
     "cd data && ../build/ostrel --render tavrik.lvl -o /tmp/levels.png": ("here", 17),
     "bench/render_bench.sh": ("here", 18),
@@ -158,13 +159,11 @@ def window_name(display, wait_s):
     return None
 
 
-def start_editor(cmd, cwd, display, expect_caption, expect_size="440x410", path=None):
+def start_editor(cmd, cwd, display, expect_caption, expect_size="440x410"):
     """Runs a command that ends in the editor, checks its window, and ends it
     as the library's own signal handler would turn it into a quit request."""
     env = dict(os.environ, DISPLAY=display)
     env.pop("SDL_VIDEODRIVER", None)
-    if path:
-        env["PATH"] = path + os.pathsep + env["PATH"]
     p = subprocess.Popen(["bash", "-c", cmd], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
@@ -246,9 +245,8 @@ def exercise_one(cmd, tree, top, work, display, env, data):
         open(os.path.join(data, "my.lvl"), "w", encoding="latin-1").write(text)
         start_editor(cmd, tree, display, "Ostrel: Mine")
         os.remove(os.path.join(data, "my.lvl"))
-    elif cmd == "ostrel --scale 2":
-        # The built editor as the "ostrel" on the path, in its data folder.
-        start_editor(cmd, data, display, "Ostrel: ", "880x820", os.path.join(tree, "build"))
+    elif cmd == "./tools/run.sh --scale 2":
+        start_editor(cmd, tree, display, "Ostrel: ", "880x820")
     elif cmd.startswith("ctest -R e2e -N"):
         out = run(cmd, os.path.join(tree, "build"), env)
         if "--closewin" not in out:
