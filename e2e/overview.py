@@ -5,6 +5,7 @@ import os
 
 from cases import (OVERVIEW_EMPTY, OVERVIEW_LANDING, SAVE, case, expect, overview_bar,
                    overview_slot, replace_entry, run_command)
+from cells import DOOR, message_on_a_cell, save_as
 from harness import Editor
 import layout as L
 import levels
@@ -33,7 +34,9 @@ def framed(slot, colour, what):
 def a_block_selected_with_shift_moves_whole_and_is_saved_in_that_order(t):
     """Levels 2 to 4 of the shipped set selected with left Shift and two
     clicks, dragged by level 2 onto slot 0: the block lands in slots 0 to 2,
-    the levels it passed follow it, and the saved file holds that order."""
+    the levels it passed follow it, and the saved file holds that order.
+    Then m over a cell of the level shown types a message, which the file
+    saved next holds, the cell pointing to it."""
     ed = Editor(t, ["-l", "tavrik.lvl"])
     names = [lvl["name"] for lvl in levels.read(os.path.join(t.data_dir, "tavrik.lvl"))]
     expect(len(names) == 6, "the shipped set has %d levels, not 6" % len(names))
@@ -68,5 +71,14 @@ def a_block_selected_with_shift_moves_whole_and_is_saved_in_that_order(t):
     ed.wait_for("Saved...", L.status(t, "Saved..."))
     saved = [lvl["name"] for lvl in levels.parse(ed.wait_file("block.lvl"))]
     expect(saved == order, "saved %r, not %r" % (saved, order))
+
+    # Then m on a cell of that level, a message typed, saved, in the file.
+    first = levels.read(os.path.join(t.data_dir, "tavrik.lvl"))[0]
+    msg = message_on_a_cell(t, ed, first, 5, 5, DOOR)
+    data = save_as(t, ed, "block.lvl", "door.lvl")
+    expect(("\n%d=%s\n" % (msg, DOOR)).encode() in data,
+           "the message line is not in the saved file")
+    chunk = levels.cell(levels.parse(data)[3], 5, 5)
+    expect(chunk[5] == str(msg), "cell (5, 5) of level 3 saved as %r" % chunk)
     ed.key("q")
     expect(ed.wait_exit() == 0, "q after the save did not end the editor at once")

@@ -64,6 +64,11 @@ if [ -f "$top/bench/render_bench.sh" ]; then
         printf -- '--render\tcould not be measured (see bench-log.txt)\t-\t-\t< 20 ms\tMISS\n' >>"$rows"
 fi
 
+step "whole-process maps for Tiled and the JSON form, 100 dense levels"
+INTERCHANGE_ROUNDS=${INTERCHANGE_ROUNDS:-20} bash "$top/bench/interchange_bench.sh" "$build/ostrel" \
+    "$top/data" "$rows" >>"$log" 2>&1 ||
+    printf -- '--export-tmx, --import-tmx, --export-json, --import-json\tcould not be measured (see bench-log.txt)\t-\t-\t<= 200 ms, <= 100 ms\tMISS\n' >>"$rows"
+
 echo "| Figure | Measured | Floor | Ratio | Budget | Verdict |"
 echo "|---|---|---|---|---|---|"
 awk -F'\t' '{ printf "| %s | %s | %s | %s | %s | %s |\n", $1, $2, $3, $4, $5, $6 }' "$rows"

@@ -278,7 +278,8 @@ constexpr int LINE_CELLS = BOARD_W + BOARD_H - 1;
 // (x1, y1) passes through, in order, (x0, y0) left out: each cell whose
 // inside the line crosses. Where it passes exactly through a corner it goes
 // on diagonally, since the two cells beside the corner are only touched at
-// a point. Fills cells (room for LINE_CELLS) and returns how many.
+// a point. Fills cells (room for LINE_CELLS) and returns how many; 0 when
+// either cell is off the board.
 int LineCells(int x0, int y0, int x1, int y1, int cells[][2]);
 
 // The held left button's stroke reaches cell (x, y): the brush is painted
