@@ -6,10 +6,11 @@ the board at 0-399 x 0-399, the palettes at x 400 and 420, the command bar
 and the status line on y 400-409, the prompt box over y 150-250.
 """
 
+import copy
 import os
 import time
 
-from harness import CheckFailed, Editor
+from harness import CheckFailed, Editor, XServer
 import layout as L
 import levels
 import screen as s
@@ -1008,6 +1009,17 @@ def enlarged(img, n):
     return s.Image(img.width * n, img.height * n, b"".join(rows))
 
 
+def shrunk(img, n, x0=0, y0=0):
+    """The editor's picture read back from a window showing it n times as
+    large from (x0, y0) on: one pixel of each block."""
+    rows = []
+    for y in range(410):
+        start = 3 * (img.width * (y0 + n * y) + x0)
+        row = img.rgb[start:start + 3 * n * 440]
+        rows.append(b"".join(row[i:i + 3] for i in range(0, len(row), 3 * n)))
+    return s.Image(440, len(rows), b"".join(rows))
+
+
 def same_picture(want, what):
     def check(img):
         if (img.width, img.height) != (want.width, want.height):
@@ -1092,6 +1104,52 @@ def scale_two_shows_the_scale_one_picture_enlarged(t):
 
 
 @case
+def a_scale_that_does_not_fit_falls_back(t):
+    """On a 1000 x 900 screen, scale 4 from the command line or the settings
+    file opens the window at scale 2, the largest that fits, with one line
+    on standard error saying so; in full-screen, where no mode holds scale
+    4, the editor runs at scale 2 too instead of ending."""
+    x = XServer(t.workdir, "1000x900")
+    small = copy.copy(t)
+    small.x = x
+    small.pointer = None
+    small.new_dirs = t.new_dirs  # one count of run folders for the whole session
+    try:
+        for how, args, settings, line in (
+                ("command line", ["--scale", "4"], None,
+                 "Ostrel: scale 4 does not fit the 1000x900 desktop; using scale 2"),
+                ("settings file", [], "scale=4\n",
+                 "Ostrel: scale 4 does not fit the 1000x900 desktop; using scale 2"),
+                ("full-screen", ["-f", "--scale", "4"], None,
+                 "Ostrel: scale 4 fits no full-screen mode; using scale 2")):
+            data, home = small.new_dirs()
+            if settings:
+                os.makedirs(os.path.join(home, ".tavrik"))
+                with open(os.path.join(home, ".tavrik", "ostrel.cfg"), "w") as f:
+                    f.write(settings)
+            ed = Editor(small, ["-l", "three.lvl"] + args, {"three.lvl": "three.lvl"},
+                        dirs=(data, home))
+            geometry = ed.xdo("getwindowgeometry", ed.window)
+            expect("Geometry: 880x820" in geometry,
+                   "%s: the window is not 880 x 820:\n%s" % (how, geometry))
+            picture = s.all_of(L.foreground(t, our_levels(t)[0]), L.command_bar(t))
+            x0, y0 = 0, 0
+            if how == "full-screen":
+                # The picture shows in the middle of the screen, through a
+                # window of the library's own: look at the whole screen.
+                ed.window, x0, y0 = "root", 60, 40
+            ed.wait_for(how + ": the picture at scale 2",
+                        lambda img: picture(shrunk(img, 2, x0, y0)))
+            lines = [l for l in ed.output().splitlines() if "scale" in l]
+            expect(lines == [line], "%s: the editor said %r, not %r" % (how, lines, line))
+            ed.kill()
+    finally:
+        for ed in t.started:
+            ed.kill()
+        x.stop()
+
+
+@case
 def stamp_captured_turned_painted_elsewhere_and_cut(t):
     """A right drag over 3 x 2 cells captures them as a stamp ("Stamp
     3x2"); z turns it ("Stamp 2x3"); painted in the next level it lands
@@ -1158,3 +1216,80 @@ def readme_screenshot(t):
     if t.readme_shot:
         os.makedirs(os.path.dirname(t.readme_shot), exist_ok=True)
         s.write_png(t.readme_shot, img)
+
+
+# ---- painting that keeps up ----
+
+@case
+def a_fast_drag_paints_every_cell_it_crosses(t):
+    """A drag along row 17 from column 1 to 13 sent as 6 jumps of 2 cells
+    paints all 13 cells: the start and the 12 it crossed."""
+    ed = start_ours(t)
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    ed.press(*cell_centre(1, 17))
+    ed.wait_for("drag start painted", L.cell_shows(t, 1, 17, "X"))
+    for x in range(3, 14, 2):
+        ed.move(*cell_centre(x, 17))
+    ed.release()
+    ed.move(430, 405)
+    ed.wait_for("every cell from 1 to 13 painted",
+                s.all_of(*[L.cell_shows(t, x, 17, "X") for x in range(1, 14)]))
+    ed.kill()
+
+
+@case
+def w_brings_the_stamp_back_after_a_palette_choice(t):
+    """A stamp captured, then Wall chosen: w over the board brings the
+    stamp back ("Stamp 3x2") and paints it; w again is the wall ("Wall")."""
+    ed = start_ours(t)
+    # Cells (14..16, 4..5): a blank, the explosive, the tiny wall with
+    # message 7 (its label drawn over it).
+    ed.press(*cell_centre(14, 4), button=3)
+    for x in (15, 16):
+        ed.move(*cell_centre(x, 5))
+    ed.release(button=3)
+    ed.wait_for("Stamp 3x2", L.status(t, "Stamp 3x2"))
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    ed.move(*cell_centre(4, 10))
+    ed.key("w")
+    ed.wait_for("the stamp named", L.status(t, "Stamp 3x2"))
+    ed.click(*cell_centre(4, 10))
+    ed.move(430, 405)
+    painted = {"cells": {(5, 10): "OO%%0 ", (6, 10): "xx  07"}}
+    ed.wait_for("the stamp painted", L.foreground(t, painted))
+    ed.move(*cell_centre(4, 15))
+    ed.key("w")
+    ed.wait_for("the wall named", L.status(t, "Wall"))
+    ed.click(*cell_centre(4, 15))
+    ed.move(430, 405)
+    ed.wait_for("the wall painted", L.cell_shows(t, 4, 15, "X"))
+    ed.kill()
+
+
+@case
+def shift_click_on_a_palette_entry_paints_one_layer(t):
+    """With Wall and None selected, left Shift + a click on Ice selects it
+    and keeps the foreground ("Fg kept"): a click on the crate and on a
+    blank cell gives both ice under what they held; the file says so."""
+    ed = start_ours(t)
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    ed.key_down("Shift_L")
+    ed.click(*slot_centre(420, 4))
+    ed.key_up("Shift_L")
+    ed.wait_for("Fg kept", L.status(t, "Fg kept"))
+    ed.click(*cell_centre(6, 6))
+    ed.click(*cell_centre(3, 10))
+    ed.move(430, 405)
+    ed.wait_for("the crate stays", L.cell_shows(t, 6, 6, "c"))
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "three.lvl", "layer.lvl", 255)
+    ed.wait_for("Saved...", L.status(t, "Saved..."))
+    saved = levels.parse(ed.wait_file("layer.lvl"))[0]
+    for (x, y), fg in (((6, 6), "cc"), ((3, 10), "  ")):
+        chunk = levels.cell(saved, x, y)
+        expect(chunk[:4] == fg + "##", "cell (%d, %d) saved as %r" % (x, y, chunk))
+    ed.key("q")
+    expect(ed.wait_exit() == 0, "q after the save did not end the editor at once")

@@ -17,6 +17,7 @@ Uint8 Up = 0, Down = 0, Left = 0, Right = 0;
 Uint8 Alt = 0, Ctrl = 0, Shift = 0;
 Uint16 UC = 0, LastKey = 0;
 int MB = 0, MBlock = 0;
+Uint8 Middle = 0;
 int MX = 0, MY = 0;
 SDL_Event event;
 Uint32 InputSeen = 0, CloseRequests = 0, QuitRequests = 0;
@@ -169,10 +170,16 @@ static void ApplyInput(const SDL_Event *e)
         {
             MB = 2;
         }
+        else if (e->button.button == SDL_BUTTON_MIDDLE)
+        {
+            Middle = 1;
+        }
         break;
     case SDL_MOUSEBUTTONUP:
+        // Any release ends the press, whichever button made it.
         MB = 0;
         MBlock = 0;
+        Middle = 0;
         break;
     case SDL_ACTIVEEVENT:
         PointerCrossed(e->active.gain);
@@ -386,6 +393,7 @@ void ResetInput()
     UC = 0;
     LastKey = 0;
     MB = MBlock = MX = MY = 0;
+    Middle = 0;
     InputSeen = CloseRequests = QuitRequests = 0;
     TypingText = 0;
     PointerInside = 1;

@@ -29,7 +29,20 @@ constexpr int LABEL_Y = 6;
 constexpr int LABEL_W = 16;
 constexpr int LABEL_H = 8;
 
+/*==== Globals: set by the editing loop's v key, off at start ====*/
+
 void (*BoardOverlay)() = nullptr;
+int ShowEffectors = 0;
+
+// The effector digits in 3x5 pixels, row by row from the top, the
+// leftmost pixel in the highest of three bits; the last glyph is "-".
+constexpr int EFFECTOR_GLYPH_ROWS = 5;
+static const Uint8 EFFECTOR_GLYPHS[11][EFFECTOR_GLYPH_ROWS] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 3, 1, 7},
+    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2},
+    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {0, 0, 7, 0, 0},
+};
+constexpr int EFFECTOR_MINUS = 10;
 
 /*==== What the board last showed: set by each redraw, wiped by ForgetBoard ====*/
 
@@ -46,6 +59,7 @@ struct DrawnBoard
     Uint8 ShadeAlpha;
     int Level;
     int32_t Deadline;
+    int ShowEffectors;
     int SpriteLoads;
     SprEntry Sprites[SPRITE_COUNT];
     SDL_Surface *Status[3];
@@ -172,6 +186,46 @@ static void DrawShades(const LvlRec *rec, const SDL_Rect *area)
     }
 }
 
+// The small digit of one cell's effector at the top right corner of the
+// cell (x, y): a black box with the glyph inside it. The mark ignores the
+// cell's offsets, as its label does, and stays inside the cell.
+static void DrawEffectorMark(int x, int y, int effector)
+{
+    int glyph = effector >= 0 && effector <= 9 ? effector : EFFECTOR_MINUS;
+    int left = CELL * x + EFFECTOR_MARK_X;
+    int top = CELL * y;
+    boxRGBA(screen, (Sint16)left, (Sint16)top, (Sint16)(left + EFFECTOR_MARK_W - 1),
+            (Sint16)(top + EFFECTOR_MARK_H - 1), 0, 0, 0, 255);
+    for (int row = 0; row < EFFECTOR_GLYPH_ROWS; row++)
+    {
+        for (int col = 0; col < 3; col++)
+        {
+            if (EFFECTOR_GLYPHS[glyph][row] & (4 >> col))
+            {
+                pixelRGBA(screen, (Sint16)(left + 1 + col), (Sint16)(top + 1 + row),
+                          EFFECTOR_RGB[0], EFFECTOR_RGB[1], EFFECTOR_RGB[2], 255);
+            }
+        }
+    }
+}
+
+// The effector view's marks, over every cell and its neighbours' sprites;
+// only those of cells that reach into area.
+static void DrawEffectorMarks(const LvlRec *rec, const SDL_Rect *area)
+{
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            SDL_Rect cell = {(Sint16)(CELL * x), (Sint16)(CELL * y), CELL, CELL};
+            if (rec->Cells[x][y].Effector != 0 && Overlaps(&cell, area))
+            {
+                DrawEffectorMark(x, y, rec->Cells[x][y].Effector);
+            }
+        }
+    }
+}
+
 // Draws the lower layers of rec into target within area: the composed
 // background, the background elements, the shade layer blended.
 static void DrawLower(const LvlRec *rec, SDL_Surface *target, SDL_Rect area)
@@ -257,6 +311,11 @@ static void DrawUpper(const LvlRec *rec, SDL_Rect area)
                            label, 224, 224, 224, 150);
             }
         }
+    }
+
+    if (ShowEffectors)
+    {
+        DrawEffectorMarks(rec, &area);
     }
 
     DrawSpr(SLevel, screen, 1, STATUS_Y);
@@ -391,6 +450,7 @@ static void NoteDrawn(const LvlRec *rec)
     Drawn.Level = Level;
     Drawn.Deadline = rec->Deadline;
     Drawn.SpriteLoads = SpriteLoads;
+    Drawn.ShowEffectors = ShowEffectors;
     memcpy(Drawn.Sprites, Spr, sizeof Spr);
     Drawn.Status[0] = SLevel;
     Drawn.Status[1] = STime;
@@ -407,7 +467,7 @@ static SDL_Rect ScreenDamage(const LvlRec *rec, const SDL_Rect *lower, const SDL
     AddRect(&area, lower->x, lower->y, lower->w, lower->h);
     int statusSame = Drawn.Level == Level && Drawn.Deadline == rec->Deadline &&
                      Drawn.Status[0] == SLevel && Drawn.Status[1] == STime &&
-                     Drawn.Status[2] == SNumbers;
+                     Drawn.Status[2] == SNumbers && Drawn.ShowEffectors == ShowEffectors;
     if (!Drawn.Screen || Drawn.ScreenSurface != screen || !statusSame)
     {
         AddRect(&area, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
