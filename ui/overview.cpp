@@ -24,8 +24,6 @@ static_assert(GRID == BOARD_PIXELS, "the grid covers the board");
 constexpr int BAR_TEXT_RIGHT = STATUS_X - 1; // the status line covers the rest of the bar
 constexpr int BG_CACHE = 16;                 // background images whose colour is remembered
 
-static const char *const BAR_HINT = "click: go  drag: move  d/i/x: dup/ins/del";
-
 /*==== Colours: worked out once per image, kept for the run ====*/
 
 struct RGB
@@ -350,7 +348,7 @@ static void DrawSlotInfo(int slot)
     char text[16 + NAME_SIZE + PASSWORD_SIZE];
     if (slot < 0)
     {
-        CopyText(text, sizeof text, BAR_HINT);
+        CopyText(text, sizeof text, OVERVIEW_HINT);
     }
     else if (!SlotHoldsLevel(slot))
     {
