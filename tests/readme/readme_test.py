@@ -159,10 +159,27 @@ def window_name(display, wait_s):
     return None
 
 
-def start_editor(cmd, cwd, display, expect_caption, expect_size="440x410"):
-    """Runs a command that ends in the editor, checks its window, and ends it
-    as the library's own signal handler would turn it into a quit request."""
+def window_gone(display, wait_s=10):
+    """Waits until no editor window is left: the server may take a moment to
+    drop the window of a client that ended, and the next command's editor
+    must not be taken for it."""
     env = dict(os.environ, DISPLAY=display)
+    end = time.monotonic() + wait_s
+    while time.monotonic() < end:
+        p = subprocess.run(["xdotool", "search", "--name", "^Ostrel"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if not p.stdout.split():
+            return
+        time.sleep(0.1)
+
+
+def start_editor(cmd, cwd, display, expect_caption, expect_size="440x410", home=None):
+    """Runs a command that ends in the editor, checks its window, and ends it
+    as the library's own signal handler would turn it into a quit request.
+    home is the HOME the editor gets (never the real one)."""
+    env = dict(os.environ, DISPLAY=display)
+    if home:
+        env["HOME"] = home
     env.pop("SDL_VIDEODRIVER", None)
     p = subprocess.Popen(["bash", "-c", cmd], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -197,6 +214,7 @@ def start_editor(cmd, cwd, display, expect_caption, expect_size="440x410"):
         if p.poll() is None:
             p.kill()
             p.wait()
+        window_gone(display)
 
 
 def same_files(a, b, what):
@@ -236,17 +254,18 @@ def exercise(tree, top, work, display):
 def exercise_one(cmd, tree, top, work, display, env, data):
     """Runs one 'here' command and checks its result."""
     if cmd == "./tools/run.sh":
-        start_editor(cmd, tree, display, "Ostrel: " + first_level_name(os.path.join(data, "tavrik.lvl")))
+        start_editor(cmd, tree, display, "Ostrel: " + first_level_name(os.path.join(data, "tavrik.lvl")),
+                     home=env["HOME"])
     elif cmd == "./tools/run.sh -l my.lvl":
         # A level file of the user's own, in data/ as the README says.
         text = open(os.path.join(data, "tavrik.lvl"), encoding="latin-1").read()
         text = text.replace("name=" + first_level_name(os.path.join(data, "tavrik.lvl")),
                             "name=Mine", 1)
         open(os.path.join(data, "my.lvl"), "w", encoding="latin-1").write(text)
-        start_editor(cmd, tree, display, "Ostrel: Mine")
+        start_editor(cmd, tree, display, "Ostrel: Mine", home=env["HOME"])
         os.remove(os.path.join(data, "my.lvl"))
     elif cmd == "./tools/run.sh --scale 2":
-        start_editor(cmd, tree, display, "Ostrel: ", "880x820")
+        start_editor(cmd, tree, display, "Ostrel: ", "880x820", home=env["HOME"])
     elif cmd.startswith("ctest -R e2e -N"):
         out = run(cmd, os.path.join(tree, "build"), env)
         if "--closewin" not in out:
