@@ -6,10 +6,11 @@ the board at 0-399 x 0-399, the palettes at x 400 and 420, the command bar
 and the status line on y 400-409, the prompt box over y 150-250.
 """
 
+import copy
 import os
 import time
 
-from harness import CheckFailed, Editor
+from harness import CheckFailed, Editor, XServer
 import layout as L
 import levels
 import screen as s
@@ -1008,6 +1009,17 @@ def enlarged(img, n):
     return s.Image(img.width * n, img.height * n, b"".join(rows))
 
 
+def shrunk(img, n, x0=0, y0=0):
+    """The editor's picture read back from a window showing it n times as
+    large from (x0, y0) on: one pixel of each block."""
+    rows = []
+    for y in range(410):
+        start = 3 * (img.width * (y0 + n * y) + x0)
+        row = img.rgb[start:start + 3 * n * 440]
+        rows.append(b"".join(row[i:i + 3] for i in range(0, len(row), 3 * n)))
+    return s.Image(440, len(rows), b"".join(rows))
+
+
 def same_picture(want, what):
     def check(img):
         if (img.width, img.height) != (want.width, want.height):
@@ -1089,6 +1101,52 @@ def scale_two_shows_the_scale_one_picture_enlarged(t):
         act(ed, 2)
         ed.wait_for("scale 2: " + label, same_picture(enlarged(base[i + 1], 2), label))
     ed.kill()
+
+
+@case
+def a_scale_that_does_not_fit_falls_back(t):
+    """On a 1000 x 900 screen, scale 4 from the command line or the settings
+    file opens the window at scale 2, the largest that fits, with one line
+    on standard error saying so; in full-screen, where no mode holds scale
+    4, the editor runs at scale 2 too instead of ending."""
+    x = XServer(t.workdir, "1000x900")
+    small = copy.copy(t)
+    small.x = x
+    small.pointer = None
+    small.new_dirs = t.new_dirs  # one count of run folders for the whole session
+    try:
+        for how, args, settings, line in (
+                ("command line", ["--scale", "4"], None,
+                 "Ostrel: scale 4 does not fit the 1000x900 desktop; using scale 2"),
+                ("settings file", [], "scale=4\n",
+                 "Ostrel: scale 4 does not fit the 1000x900 desktop; using scale 2"),
+                ("full-screen", ["-f", "--scale", "4"], None,
+                 "Ostrel: scale 4 fits no full-screen mode; using scale 2")):
+            data, home = small.new_dirs()
+            if settings:
+                os.makedirs(os.path.join(home, ".tavrik"))
+                with open(os.path.join(home, ".tavrik", "ostrel.cfg"), "w") as f:
+                    f.write(settings)
+            ed = Editor(small, ["-l", "three.lvl"] + args, {"three.lvl": "three.lvl"},
+                        dirs=(data, home))
+            geometry = ed.xdo("getwindowgeometry", ed.window)
+            expect("Geometry: 880x820" in geometry,
+                   "%s: the window is not 880 x 820:\n%s" % (how, geometry))
+            picture = s.all_of(L.foreground(t, our_levels(t)[0]), L.command_bar(t))
+            x0, y0 = 0, 0
+            if how == "full-screen":
+                # The picture shows in the middle of the screen, through a
+                # window of the library's own: look at the whole screen.
+                ed.window, x0, y0 = "root", 60, 40
+            ed.wait_for(how + ": the picture at scale 2",
+                        lambda img: picture(shrunk(img, 2, x0, y0)))
+            lines = [l for l in ed.output().splitlines() if "scale" in l]
+            expect(lines == [line], "%s: the editor said %r, not %r" % (how, lines, line))
+            ed.kill()
+    finally:
+        for ed in t.started:
+            ed.kill()
+        x.stop()
 
 
 @case

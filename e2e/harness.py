@@ -47,13 +47,14 @@ def wrapper():
 
 
 class XServer:
-    """An Xvfb of its own: a 24-bit screen on a display number it picks."""
+    """An Xvfb of its own: a 24-bit screen (1280 x 1024 unless told) on a
+    display number it picks."""
 
-    def __init__(self, workdir):
+    def __init__(self, workdir, size="1280x1024"):
         read_end, write_end = os.pipe()
-        self.log = open(os.path.join(workdir, "xvfb.log"), "w")
+        self.log = open(os.path.join(workdir, "xvfb-%s.log" % size), "w")
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", size + "x24",
              "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT)
         os.close(write_end)

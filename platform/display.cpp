@@ -35,7 +35,7 @@ void VIDEO_INIT()
     int depth = BPP < MIN_TRUE_COLOUR_BPP ? 32 : BPP;
     Uint32 flags =
         FULLSCR ? (SDL_FULLSCREEN | SDL_SRCALPHA) : (SDL_HWSURFACE | SDL_HWPALETTE | SDL_SRCALPHA);
-    ResolveScale();
+    ResolveScale(FULLSCR);
     SDL_Surface *window = SDL_SetVideoMode(WIDTH * Scale, HEIGHT * Scale, depth, flags);
     if (!window)
     {

@@ -74,9 +74,19 @@ int ParseScale(const char *text);
 // 1 when the size is unknown (0) or no larger scale fits.
 int AutoScale(int desktopW, int desktopH);
 
-// Turns SCALE_AUTO into a number from the desktop's size. Call before the
-// first video mode is set, while the library still reports the desktop.
-void ResolveScale();
+// The largest scale up to asked at which the window (WIDTH x HEIGHT times
+// the scale) fits: in the desktop for a window, in one of the modes (a list
+// ending in null, as SDL_ListModes gives it) in full-screen. At least 1;
+// asked itself when the desktop's size is unknown (0) or any full-screen
+// size goes (modes null or -1).
+int FitScale(int asked, int fullscreen, int desktopW, int desktopH, SDL_Rect **modes);
+
+// Turns SCALE_AUTO into a number from the desktop's size, and a scale that
+// does not fit (FitScale) for a window or, with fullscreen 1, for the
+// full screen, into the largest that does, with one line on
+// standard error. Call before the first video mode is set, while the
+// library still reports the desktop; later calls keep the scale.
+void ResolveScale(int fullscreen);
 
 // Enlarges the rectangle (x, y, w, h) of from n times, nearest neighbour,
 // into to with its top-left at (dx, dy). Both surfaces have the same pixel

@@ -66,15 +66,73 @@ int AutoScale(int desktopW, int desktopH)
     return 1;
 }
 
-void ResolveScale()
+// The largest scale from 1 up to asked whose window of w by h picture
+// pixels fits in an area of areaW by areaH.
+static int LargestFitting(int asked, int w, int h, int areaW, int areaH)
 {
-    if (Scale != SCALE_AUTO)
+    int n = asked;
+    while (n > 1 && ((long)w * n > areaW || (long)h * n > areaH))
+    {
+        n--;
+    }
+    return n;
+}
+
+int FitScale(int asked, int fullscreen, int desktopW, int desktopH, SDL_Rect **modes)
+{
+    if (!fullscreen)
+    {
+        return desktopW > 0 && desktopH > 0
+                   ? LargestFitting(asked, WIDTH, HEIGHT, desktopW, desktopH)
+                   : asked;
+    }
+    if (!modes || modes == (SDL_Rect **)-1)
+    {
+        return asked; // any size goes, or the library names none to choose from
+    }
+    int best = 1;
+    for (int i = 0; modes[i]; i++)
+    {
+        int n = LargestFitting(asked, WIDTH, HEIGHT, modes[i]->w, modes[i]->h);
+        best = n > best ? n : best;
+    }
+    return best;
+}
+
+void ResolveScale(int fullscreen)
+{
+    // Asked before the first mode is set, the library gives the desktop's
+    // size; after it, the window's, so the scale is fitted once only.
+    static int fitted = 0;
+    const SDL_VideoInfo *info = SDL_GetVideoInfo();
+    if (Scale == SCALE_AUTO)
+    {
+        Scale = info ? AutoScale(info->current_w, info->current_h) : 1;
+    }
+    if (fitted || !info)
     {
         return;
     }
-    // Asked before the first mode is set, the library gives the desktop's size.
-    const SDL_VideoInfo *info = SDL_GetVideoInfo();
-    Scale = info ? AutoScale(info->current_w, info->current_h) : 1;
+    fitted = 1;
+    SDL_Rect **modes = fullscreen ? SDL_ListModes(nullptr, SDL_FULLSCREEN) : nullptr;
+    int fits = FitScale(Scale, fullscreen, info->current_w, info->current_h, modes);
+    if (fits < Scale)
+    {
+        // A scale that does not fit would end the editor (full-screen) or
+        // open a window larger than the screen: the largest that fits is
+        // taken instead, with a word on why the window is smaller.
+        if (fullscreen)
+        {
+            fprintf(stderr, "%s: scale %d fits no full-screen mode; using scale %d\n", EDITOR_NAME,
+                    Scale, fits);
+        }
+        else
+        {
+            fprintf(stderr, "%s: scale %d does not fit the %dx%d desktop; using scale %d\n",
+                    EDITOR_NAME, Scale, info->current_w, info->current_h, fits);
+        }
+        Scale = fits;
+    }
 }
 
 /*==== Enlarging ====*/

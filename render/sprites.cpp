@@ -76,8 +76,85 @@ SDL_Surface *LoadPlainImage(const char *path)
     return f ? LoadImageStream(f, path) : nullptr;
 }
 
+// The pixel value at (0, 0) of a surface of 1 to 4 bytes a pixel.
+static Uint32 FirstPixel(const SDL_Surface *s)
+{
+    const Uint8 *p = (const Uint8 *)s->pixels;
+    switch (s->format->BytesPerPixel)
+    {
+    case 1:
+        return *p;
+    case 2:
+        return *(const Uint16 *)p;
+    case 3:
+        return SDL_BYTEORDER == SDL_LIL_ENDIAN ? (Uint32)(p[0] | p[1] << 8 | p[2] << 16)
+                                               : (Uint32)(p[2] | p[1] << 8 | p[0] << 16);
+    default:
+        return *(const Uint32 *)p;
+    }
+}
+
+// Sets the pixel at (0, 0) of a surface of 1 to 4 bytes a pixel.
+static void SetFirstPixel(SDL_Surface *s, Uint32 value)
+{
+    Uint8 *p = (Uint8 *)s->pixels;
+    switch (s->format->BytesPerPixel)
+    {
+    case 1:
+        *p = (Uint8)value;
+        break;
+    case 2:
+        *(Uint16 *)p = (Uint16)value;
+        break;
+    case 3:
+        for (int i = 0; i < 3; i++)
+        {
+            int shift = SDL_BYTEORDER == SDL_LIL_ENDIAN ? 8 * i : 16 - 8 * i;
+            p[i] = (Uint8)(value >> shift);
+        }
+        break;
+    default:
+        *(Uint32 *)p = value;
+        break;
+    }
+}
+
+// What the pixel value key of the file's format becomes in the shown
+// format, found by converting one such pixel the way the whole picture was
+// converted. SDL maps a key into the new format by its colour, with the low
+// bits of a 16-bit channel filled in (magenta stays 255,0,255), while it
+// converts the pixels by shifting alone (248,0,248): a key carried over so
+// would miss every magenta pixel of a 16-bit file. Returns 0 when the
+// probe cannot be made.
+static int ShownKey(SDL_Surface *loaded, Uint32 key, SDL_PixelFormat *shown, Uint32 *value)
+{
+    const SDL_PixelFormat *f = loaded->format;
+    SDL_Surface *one = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, f->BitsPerPixel, f->Rmask,
+                                            f->Gmask, f->Bmask, f->Amask);
+    if (!one)
+    {
+        return 0;
+    }
+    if (f->palette)
+    {
+        SDL_SetColors(one, f->palette->colors, 0, f->palette->ncolors);
+    }
+    SetFirstPixel(one, key);
+    SDL_Surface *converted = SDL_ConvertSurface(one, shown, SDL_SWSURFACE);
+    SDL_FreeSurface(one);
+    if (!converted)
+    {
+        return 0;
+    }
+    *value = FirstPixel(converted);
+    SDL_FreeSurface(converted);
+    return 1;
+}
+
 // Loads one image into the slot, keyed on magenta and in the display
-// format; the slot stays null when the file does not load.
+// format; the slot stays null when the file does not load. The key is the
+// file's own magenta (the pixel value that stands for 255,0,255 in its
+// format), so that magenta is never drawn, whatever the file's depth.
 void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
 {
     *slot = LoadPlainImage(path);
@@ -87,15 +164,25 @@ void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
         return;
     }
     SDL_Surface *loaded = *slot;
-    SDL_SetColorKey(loaded, SDL_SRCCOLORKEY | SDL_RLEACCEL,
-                    SDL_MapRGB(loaded->format, 255, 0, 255));
+    Uint32 key = SDL_MapRGB(loaded->format, 255, 0, 255);
+    SDL_SetColorKey(loaded, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
     if (alpha != 0)
     {
         SDL_SetAlpha(loaded, SDL_SRCALPHA, alpha);
     }
-    // The converted copy keeps the key and the alpha; the file's own copy
-    // is of no further use.
+    // The converted copy keeps the alpha, and the key as its colour; the
+    // key is then set to what the file's magenta became. The file's own
+    // copy is of no further use.
     *slot = SDL_DisplayFormat(loaded);
+    Uint32 shownKey = 0;
+    if (*slot && ShownKey(loaded, key, (*slot)->format, &shownKey) &&
+        shownKey != (*slot)->format->colorkey)
+    {
+        // As the conversion left it: run-length encoded only when no alpha
+        // is set as well.
+        Uint32 rle = ((*slot)->flags & SDL_RLEACCELOK) ? SDL_RLEACCEL : 0;
+        SDL_SetColorKey(*slot, SDL_SRCCOLORKEY | rle, shownKey);
+    }
     SDL_FreeSurface(loaded);
 }
 

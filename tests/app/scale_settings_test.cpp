@@ -27,6 +27,40 @@ TEST(ScaleSetting, AutoFitsNinetyPercentOfTheDesktop)
     }
 }
 
+// A scale whose window does not fit falls back to the largest that does: in
+// the desktop for a window, in one full-screen mode for full-screen (both
+// sides in the same mode). Unknown sizes and "any mode" keep the scale.
+TEST(ScaleSetting, AScaleThatDoesNotFitFallsBack)
+{
+    SDL_Rect small = {0, 0, 1000, 900}, wide = {0, 0, 1800, 800}, tall = {0, 0, 850, 1700},
+             big = {0, 0, 1760, 1640};
+    SDL_Rect *one[] = {&small, nullptr};
+    SDL_Rect *sides[] = {&wide, &tall, nullptr}; // neither holds 880 x 820
+    SDL_Rect *many[] = {&big, &small, nullptr};
+    SDL_Rect *none[] = {nullptr};
+    SDL_Rect **any = (SDL_Rect **)-1;
+    struct
+    {
+        int asked, fullscreen, w, h;
+        SDL_Rect **modes;
+        int scale;
+    } cases[] = {
+        {4, 0, 1000, 900, nullptr, 2},  {4, 0, 1320, 1230, nullptr, 3},
+        {4, 0, 1319, 1230, nullptr, 2}, {4, 0, 1760, 1640, nullptr, 4},
+        {2, 0, 1024, 768, nullptr, 1},  {1, 0, 300, 200, nullptr, 1},
+        {3, 0, 0, 0, nullptr, 3}, // the dummy driver knows no desktop
+        {4, 1, 1000, 900, one, 2},      {4, 1, 1000, 900, sides, 1},
+        {4, 1, 1000, 900, many, 4},     {3, 1, 1000, 900, none, 1},
+        {4, 1, 1000, 900, any, 4},      {4, 1, 1000, 900, nullptr, 4},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_EQ(FitScale(c.asked, c.fullscreen, c.w, c.h, c.modes), c.scale)
+            << "scale " << c.asked << (c.fullscreen ? " full-screen" : " windowed") << " on " << c.w
+            << "x" << c.h;
+    }
+}
+
 // ostrel.cfg sets the scale, tavrik.cfg never does, and --scale wins.
 TEST(ScaleSetting, SettingsFileAndCommandLine)
 {

@@ -119,11 +119,13 @@ def copy_tree(top, to):
 
 
 class Display:
-    """An X server of our own for the commands that open the editor's window."""
+    """An X server of our own for the commands that open the editor's window,
+    with a screen that holds the window at scale 2 (a larger scale than fits
+    gives way to a smaller one)."""
 
     def __init__(self, work):
         r, w = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24",
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24",
                                       "-nolisten", "tcp", "-noreset"], pass_fds=(w,),
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(w)
