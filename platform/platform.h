@@ -49,7 +49,8 @@ void CreateShadeLayer();
 // Fills a whole surface with the transparent key colour.
 void ClearSurface(SDL_Surface *surface);
 
-// -1, 0 or 1 by the sign of v.
+// -1, 0 or 1 by the sign of v. Nothing in the editor calls it: it is one
+// of the helpers the platform has always offered, kept as they were.
 int sgn(int v);
 
 /*==== present.cpp: the picture, its scale, and its push to the window ====*/
