@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Processor use of the idle editor: the real binary in a real X window
-# (Xvfb), 20 s in each of six states: the editing loop, the overview, an
-# open text entry, the message editor, the background chooser, and a stamp
-# held with its preview under the resting pointer. The overview is opened
+# (Xvfb), 20 s in each of eight states: the editing loop, the pointer
+# resting on a cell whose message the bar shows, the effector view on, the
+# overview, an open text entry, the message editor, the background chooser,
+# and a stamp held with its preview under the resting pointer. The overview is opened
 # with Tab and the dialogs by clicking their command bar items with xdotool,
 # and a pixel of a screenshot confirms each one is on screen before its
 # measurement. IDLE_SCALES (default "1") names the window scales to run,
@@ -144,6 +145,18 @@ for scale in ${IDLE_SCALES:-1}; do
     xdotool mousemove --window "$win" $((200 * scale)) $((200 * scale))
     sleep 0.5
     measure "Idle CPU: editing loop"
+
+    # Resting on cell (2, 1) of the shipped level 0, which points to message
+    # 0: the bar shows "T0: ..." in place of its items (the T's top bar lies
+    # where the items' N has a gap).
+    xdotool mousemove --window "$win" $((50 * scale)) $((30 * scale))
+    sleep 0.5
+    measure "Idle CPU: pointer on a cell with a message" 5 402 "250,250,250"
+    key v # the effector view, "E view on" on the status line
+    measure "Idle CPU: effector view on" 352 401 "200,200,200"
+    key v
+    xdotool mousemove --window "$win" $((200 * scale)) $((200 * scale))
+    sleep 0.5
 
     key Tab # the overview; the shipped set leaves slot 99 empty and dark
     measure "Idle CPU: overview open" 380 380 "20,20,20"

@@ -45,6 +45,7 @@ static const Pair PAIRS[] = {
     {"Overview open, 100 dense levels, against DrawGame", "BM_OverviewOpen", 4.0, 0.015},
     {"Overview: level 0 moved to slot 99 and redrawn, against DrawGame", "BM_OverviewMove", 4.0,
      0.015},
+    {"A stroke crossing 20 cells in one pass, against 20 one-cell passes", "BM_StrokeJump", 1.0, 0},
 };
 
 /*==== The reporter: the console as usual, and the paired counters kept ====*/

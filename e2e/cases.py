@@ -1216,3 +1216,80 @@ def readme_screenshot(t):
     if t.readme_shot:
         os.makedirs(os.path.dirname(t.readme_shot), exist_ok=True)
         s.write_png(t.readme_shot, img)
+
+
+# ---- painting that keeps up ----
+
+@case
+def a_fast_drag_paints_every_cell_it_crosses(t):
+    """A drag along row 17 from column 1 to 13 sent as 6 jumps of 2 cells
+    paints all 13 cells: the start and the 12 it crossed."""
+    ed = start_ours(t)
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    ed.press(*cell_centre(1, 17))
+    ed.wait_for("drag start painted", L.cell_shows(t, 1, 17, "X"))
+    for x in range(3, 14, 2):
+        ed.move(*cell_centre(x, 17))
+    ed.release()
+    ed.move(430, 405)
+    ed.wait_for("every cell from 1 to 13 painted",
+                s.all_of(*[L.cell_shows(t, x, 17, "X") for x in range(1, 14)]))
+    ed.kill()
+
+
+@case
+def w_brings_the_stamp_back_after_a_palette_choice(t):
+    """A stamp captured, then Wall chosen: w over the board brings the
+    stamp back ("Stamp 3x2") and paints it; w again is the wall ("Wall")."""
+    ed = start_ours(t)
+    # Cells (14..16, 4..5): a blank, the explosive, the tiny wall with
+    # message 7 (its label drawn over it).
+    ed.press(*cell_centre(14, 4), button=3)
+    for x in (15, 16):
+        ed.move(*cell_centre(x, 5))
+    ed.release(button=3)
+    ed.wait_for("Stamp 3x2", L.status(t, "Stamp 3x2"))
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    ed.move(*cell_centre(4, 10))
+    ed.key("w")
+    ed.wait_for("the stamp named", L.status(t, "Stamp 3x2"))
+    ed.click(*cell_centre(4, 10))
+    ed.move(430, 405)
+    painted = {"cells": {(5, 10): "OO%%0 ", (6, 10): "xx  07"}}
+    ed.wait_for("the stamp painted", L.foreground(t, painted))
+    ed.move(*cell_centre(4, 15))
+    ed.key("w")
+    ed.wait_for("the wall named", L.status(t, "Wall"))
+    ed.click(*cell_centre(4, 15))
+    ed.move(430, 405)
+    ed.wait_for("the wall painted", L.cell_shows(t, 4, 15, "X"))
+    ed.kill()
+
+
+@case
+def shift_click_on_a_palette_entry_paints_one_layer(t):
+    """With Wall and None selected, left Shift + a click on Ice selects it
+    and keeps the foreground ("Fg kept"): a click on the crate and on a
+    blank cell gives both ice under what they held; the file says so."""
+    ed = start_ours(t)
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    ed.key_down("Shift_L")
+    ed.click(*slot_centre(420, 4))
+    ed.key_up("Shift_L")
+    ed.wait_for("Fg kept", L.status(t, "Fg kept"))
+    ed.click(*cell_centre(6, 6))
+    ed.click(*cell_centre(3, 10))
+    ed.move(430, 405)
+    ed.wait_for("the crate stays", L.cell_shows(t, 6, 6, "c"))
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "three.lvl", "layer.lvl", 255)
+    ed.wait_for("Saved...", L.status(t, "Saved..."))
+    saved = levels.parse(ed.wait_file("layer.lvl"))[0]
+    for (x, y), fg in (((6, 6), "cc"), ((3, 10), "  ")):
+        chunk = levels.cell(saved, x, y)
+        expect(chunk[:4] == fg + "##", "cell (%d, %d) saved as %r" % (x, y, chunk))
+    ed.key("q")
+    expect(ed.wait_exit() == 0, "q after the save did not end the editor at once")

@@ -262,6 +262,51 @@ def a_second_editor_on_the_file_keeps_no_journal(t):
     expect(len(journals(ed)) == 1, "the first editor's journal went: %s" % journals(ed))
 
 
+RESTORE_CHANGED = "File changed since. Restore? (y/n)"
+
+
+@case
+def a_save_as_a_file_open_elsewhere_keeps_the_journal(t):
+    """Editor A saves as b.lvl (y to the replace question) while editor B
+    has b.lvl open: A says "File in use" in red and keeps journalling under
+    three.lvl's journal, so after kill -9 the next start on three.lvl
+    restores the change made after the save."""
+    ed = start_ours(t, {"b.lvl": "three.lvl"})
+    other = Editor(t, ["-l", "b.lvl"], dirs=(ed.data, ed.home))
+    other.wait_for("b.lvl open", s.all_of(L.level_number(t, 0), L.status(t, "")))
+    # Side by side: with no window manager the second opens over the first.
+    subprocess.run(["xdotool", "windowmove", other.window, "640", "0"], env=other.x.env(),
+                   check=True, capture_output=True)
+    ed.click(*slot_centre(400, 1))
+    ed.wait_for("wall selected", L.palette(t, 400, "Fg", L.FG_ITEMS, 0, 1))
+    ed.click(*cell_centre(3, 3))
+    ed.wait_for("wall painted", L.cell_shows(t, 3, 3, "X"))
+    run_command(ed, SAVE)
+    replace_entry(ed, t, "Enter filename:", "three.lvl", "b.lvl", 255)
+    ed.wait_for("the replace question", s.text(t.font, 1, 151, "Replace b.lvl? (y/n)",
+                                                L.WHITE, L.PROMPT_BOX))
+    ed.key("y")
+    ed.wait_for("File in use", L.status(t, "File in use", red=True))
+    ed.wait_caption("Ostrel: Test yard")
+    ed.click(*cell_centre(4, 3))
+    ed.wait_for("a wall after the save", L.cell_shows(t, 4, 3, "X"))
+    wait_for_journal(ed)
+    kill_hard(ed)
+    expect(len(journals(ed)) == 1, "journals: %s" % journals(ed))
+
+    again_ed = again(t, ed)
+    # The journal was made against b.lvl's version, not three.lvl's.
+    again_ed.wait_for("the question", s.text(t.font, 1, 151, RESTORE_CHANGED, L.WHITE,
+                                              L.PROMPT_BOX))
+    again_ed.key("y")
+    again_ed.wait_for("both walls back", s.all_of(L.status(t, "Restored..."),
+                                                  L.cell_shows(t, 3, 3, "X"),
+                                                  L.cell_shows(t, 4, 3, "X")))
+    again_ed.wait_caption("*Ostrel: Test yard")
+    again_ed.kill()
+    other.kill()
+
+
 @case
 def no_home_no_journal_one_line(t):
     """Without a usable HOME the editor keeps no journal and says so once on

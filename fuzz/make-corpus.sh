@@ -2,12 +2,15 @@
 # Makes the seed corpora from the test fixtures and the shipped data, small
 # files only, into the folder given (one folder a target). tools/fuzz.sh
 # runs it before every fuzz run, so the seeds always follow the fixtures.
+# The journal target's seeds are the journals the tests wrote, in the
+# folder JOURNALS when it is given.
 #
-#   fuzz/make-corpus.sh OUT
+#   fuzz/make-corpus.sh OUT [JOURNALS]
 set -euo pipefail
 export LC_ALL=C
 top=$(cd "$(dirname "$0")/.." && pwd)
-corpus=${1:?usage: make-corpus.sh OUT}
+corpus=${1:?usage: make-corpus.sh OUT [JOURNALS]}
+journals=${2:-}
 limit=65536
 
 small() {
@@ -15,7 +18,7 @@ small() {
 }
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{load_levels,round_trip,load_config,bg_list}
+mkdir -p "$corpus"/{load_levels,round_trip,load_config,bg_list,journal}
 
 # A seed's name: its path below the repository, with slashes as dashes.
 seed_name() {
@@ -48,3 +51,14 @@ while IFS= read -r f; do
     fi
 done < <(find "$top/tests/fixtures" "$top/data" \( -name 'bgimages*.txt' -o -path '*crafted/*.txt' \) -type f | sort)
 
+# The journal target reads its first byte as a mode: 1 seals every frame
+# with its body's checksum, 0 reads the bytes as they stand. Each journal
+# goes in both ways.
+if [ -n "$journals" ] && [ -d "$journals" ]; then
+    while IFS= read -r f; do
+        small "$f" || continue
+        name=$(basename "$f")
+        { printf '\001'; cat "$f"; } > "$corpus/journal/sealed-$name"
+        { printf '\000'; cat "$f"; } > "$corpus/journal/as-is-$name"
+    done < <(find "$journals" -type f | sort)
+fi

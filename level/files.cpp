@@ -14,14 +14,18 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "level/files.h"
+#include "level/journal.h"
 
-/*==== Globals: RecoveryDir set once at start-up, WriteStep by every write ====*/
+/*==== Globals: RecoveryDir set once at start-up, WriteStep by every write,
+  UnsafeFolder by every look at a per-user folder ====*/
 
 char RecoveryDir[RECOVERY_DIR_SIZE] = "";
 const char *WriteStep = "";
+char UnsafeFolder[UNSAFE_FOLDER_SIZE] = "";
 
 /*==== Reading ====*/
 
@@ -273,14 +277,45 @@ static void CopyMode(int fd, const struct stat *old, int existed)
 
 /*==== The usual route: a new file, renamed over the old one ====*/
 
-// Builds the name of the new file: a hidden name in the target's folder.
-// Only the start of a long target name goes into it, so that the new name
-// stays within the 255 bytes a folder entry may have.
-static int TempName(const char *target, char *out, size_t size)
+// The name of the new file: a hidden name beside the target, made from the
+// start of the target's own name (at most 200 bytes of it, so that the new
+// name stays within the 255 bytes a folder entry may have) and six random
+// letters. It is named relative to the target's folder, which is opened on
+// its own: a target whose whole path is close to the longest path the
+// system takes still gets a new file beside it.
+static void TempName(const char *base, char *out, size_t size)
 {
-    const char *slash = strrchr(target, '/');
-    int dirLen = slash ? (int)(slash - target) + 1 : 0;
-    return FormatText(out, size, "%.*s.%.200s.save-XXXXXX", dirLen, target, target + dirLen);
+    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static uint32_t counter = 0;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t mix = ((uint64_t)now.tv_nsec << 16) ^ ((uint64_t)getpid() << 40) ^ ++counter;
+    char tail[7];
+    for (int i = 0; i < 6; i++)
+    {
+        mix = mix * 6364136223846793005ull + 1442695040888963407ull;
+        tail[i] = LETTERS[(mix >> 33) % (sizeof LETTERS - 1)];
+    }
+    tail[6] = '\0';
+    FormatText(out, size, ".%.200s.save-%s", base, tail);
+}
+
+// Creates a new file of our own beside the target, in the folder open as
+// dir, refusing to open anything that already stands under its name.
+// Returns the descriptor with its name in out, or -1 (errno set).
+static int CreateTempIn(int dir, const char *base, char *out, size_t size)
+{
+    for (int tries = 0; tries < 100; tries++)
+    {
+        TempName(base, out, size);
+        int fd = openat(dir, out, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+        {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 // Results of the rename route.
@@ -296,17 +331,13 @@ static int RenameRefused(int err)
     return err == EACCES || err == EPERM || err == EBUSY || err == EXDEV;
 }
 
-static int WriteByRename(const char *target, const struct stat *old, int existed, const char *data,
-                         size_t size)
+// Writes the new file in the folder open as dir and renames it over base.
+static int WriteByRenameIn(int dir, const char *base, const struct stat *old, int existed,
+                           const char *data, size_t size)
 {
-    char temp[PATH_MAX];
+    char temp[NAME_MAX + 1];
     WriteStep = "creating the new file";
-    if (!TempName(target, temp, sizeof temp))
-    {
-        errno = ENAMETOOLONG;
-        return ROUTE_FAILED;
-    }
-    int fd = mkstemp(temp);
+    int fd = CreateTempIn(dir, base, temp, sizeof temp);
     if (fd < 0)
     {
         return RenameRefused(errno) ? ROUTE_NO_RENAME : ROUTE_FAILED;
@@ -320,16 +351,15 @@ static int WriteByRename(const char *target, const struct stat *old, int existed
     {
         WriteStep = "renaming the new file over the old one";
     }
-    if (ok && rename(temp, target) == 0)
+    if (ok && renameat(dir, temp, dir, base) == 0)
     {
-        SyncFolder(target);
         return ROUTE_DONE;
     }
     if (ok)
     {
         err = errno;
     }
-    unlink(temp);
+    unlinkat(dir, temp, 0);
     errno = err;
     if (ok && RenameRefused(err))
     {
@@ -338,10 +368,39 @@ static int WriteByRename(const char *target, const struct stat *old, int existed
     return ROUTE_FAILED;
 }
 
+static int WriteByRename(const char *target, const struct stat *old, int existed, const char *data,
+                         size_t size)
+{
+    char folder[PATH_MAX];
+    const char *slash = strrchr(target, '/');
+    const char *base = slash ? slash + 1 : target;
+    WriteStep = "creating the new file";
+    if (!FolderOf(target, folder, sizeof folder) || strlen(base) > NAME_MAX)
+    {
+        errno = ENAMETOOLONG;
+        return ROUTE_FAILED;
+    }
+    // Only a way to name the folder: it needs no read permission of its own.
+    int dir = open(folder, O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+    {
+        return ROUTE_FAILED;
+    }
+    int route = WriteByRenameIn(dir, base, old, existed, data, size);
+    int err = errno;
+    close(dir);
+    if (route == ROUTE_DONE)
+    {
+        SyncFolder(target);
+    }
+    errno = err;
+    return route;
+}
+
 /*==== The other route: rewriting the target in place ====*/
 
-// Creates the recovery folder (and the per-user folder above it) when it
-// is missing. Returns 1 when it is there.
+// Makes the recovery folder (and the per-user folder above it) when it is
+// missing. Returns 1 when both are folders of this user alone.
 static int MakeRecoveryDir()
 {
     if (RecoveryDir[0] == '\0')
@@ -352,16 +411,12 @@ static int MakeRecoveryDir()
     char parent[RECOVERY_DIR_SIZE];
     const char *slash = strrchr(RecoveryDir, '/');
     if (slash && slash != RecoveryDir &&
-        CopyTextN(parent, sizeof parent, RecoveryDir, (size_t)(slash - RecoveryDir)))
-    {
-        mkdir(parent, 0700);
-    }
-    if (mkdir(RecoveryDir, 0700) != 0 && errno != EEXIST)
+        CopyTextN(parent, sizeof parent, RecoveryDir, (size_t)(slash - RecoveryDir)) &&
+        !UsePrivateFolder(parent))
     {
         return 0;
     }
-    struct stat st;
-    return stat(RecoveryDir, &st) == 0 && S_ISDIR(st.st_mode);
+    return UsePrivateFolder(RecoveryDir);
 }
 
 // Writes a copy named after the target into the recovery folder and syncs
@@ -590,20 +645,46 @@ static int CanonicalName(const char *path, char *out, size_t size)
     return FormatText(out, size, "%s/%s", strcmp(real, "/") == 0 ? "" : real, base);
 }
 
+// The CRC-32 of the bytes of the open file, into the stamp, when they can
+// all be read.
+static void StampBytes(int fd, FileStamp *stamp)
+{
+    size_t size = (size_t)stamp->Size;
+    char *bytes = (char *)malloc(size + 1);
+    if (bytes && ReadAllAt(fd, bytes, size))
+    {
+        stamp->Crc = JournalCrc(bytes, size);
+        stamp->HasCrc = 1;
+    }
+    free(bytes);
+}
+
 void NoteFileRead(const char *path, int fd, int whole)
 {
     CanonicalName(path, OwnFile.Path, sizeof OwnFile.Path);
     TakeStamp(path, fd, &OwnFile.Stamp);
+    if (fd >= 0 && whole && OwnFile.Stamp.Known)
+    {
+        StampBytes(fd, &OwnFile.Stamp);
+    }
     // A file that does not exist is a fresh start, and nothing of it can
     // be lost; any other failure leaves a file we have not seen whole.
     OwnFile.Whole = whole || (fd < 0 && !OwnFile.Stamp.Known);
 }
 
-void NoteFileSaved(const char *path)
+void NoteFileSaved(const char *path, const char *data, size_t size)
 {
     CanonicalName(path, OwnFile.Path, sizeof OwnFile.Path);
     TakeStamp(path, -1, &OwnFile.Stamp);
+    OwnFile.Stamp.Crc = JournalCrc(data, size);
+    OwnFile.Stamp.HasCrc = 1;
     OwnFile.Whole = 1;
+}
+
+int SameVersion(const FileStamp *a, const FileStamp *b)
+{
+    return a->Known == b->Known && a->Size == b->Size && a->MtimeSec == b->MtimeSec &&
+           a->MtimeNsec == b->MtimeNsec && a->HasCrc == b->HasCrc && a->Crc == b->Crc;
 }
 
 int SaveQuestion(const char *path)
@@ -691,20 +772,68 @@ int UserFileName(const char *absolute, const char *folder, const char *suffix, c
                       (unsigned long long)PathKey(absolute), suffix);
 }
 
-int MakePrivateFolder(const char *path)
+// Says on stderr that a per-user folder is refused, once for as long as it
+// stays refused for the same reason, and keeps its name.
+static void RefuseFolder(const char *path, const char *why)
+{
+    static const char *said = nullptr; // the reason given last for UnsafeFolder
+    if (strcmp(UnsafeFolder, path) != 0 || said != why)
+    {
+        said = why;
+        fprintf(stderr,
+                "Ostrel: %s %s, so nothing is kept in it (no journal, backups or rewrite "
+                "copies)\n",
+                path, why);
+    }
+    CopyText(UnsafeFolder, sizeof UnsafeFolder, path);
+    errno = EPERM;
+}
+
+int UsePrivateFolder(const char *path)
 {
     if (mkdir(path, 0700) != 0 && errno != EEXIST)
     {
         return 0;
     }
+    // Looked at through a descriptor of the folder itself, never through a
+    // link, so that what is checked is what is tightened.
+    int fd = open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     struct stat st;
-    if (lstat(path, &st) != 0 || !S_ISDIR(st.st_mode))
+    if (fd < 0 || fstat(fd, &st) != 0)
     {
+        int err = errno;
+        if (fd >= 0)
+        {
+            close(fd);
+        }
+        struct stat lst;
+        if (lstat(path, &lst) == 0 && !S_ISDIR(lst.st_mode))
+        {
+            RefuseFolder(path, S_ISLNK(lst.st_mode) ? "is a link" : "is not a folder");
+            return 0;
+        }
+        errno = err;
         return 0;
     }
-    if (st.st_uid == getuid() && (st.st_mode & 077) != 0)
+    int ok = 1;
+    if (st.st_uid != geteuid())
     {
-        chmod(path, 0700);
+        RefuseFolder(path, "belongs to another user");
+        ok = 0;
     }
-    return 1;
+    else if ((st.st_mode & 077) != 0 && fchmod(fd, 0700) != 0)
+    {
+        RefuseFolder(path, "may be written by others");
+        ok = 0;
+    }
+    close(fd);
+    if (ok && strcmp(UnsafeFolder, path) == 0)
+    {
+        UnsafeFolder[0] = '\0'; // mended since: the next refusal is said again
+    }
+    if (!ok)
+    {
+        errno = EPERM;
+    }
+    return ok;
 }

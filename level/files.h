@@ -57,6 +57,8 @@ struct FileStamp
     uint8_t Known; // 1 when a file stood there
     uint64_t Dev, Ino, Size;
     int64_t MtimeSec, MtimeNsec;
+    uint8_t HasCrc; // 1 when Crc holds the CRC-32 of the file's bytes
+    uint32_t Crc;
 };
 
 // The file the level set belongs to: the one read at start, or saved to last.
@@ -74,8 +76,13 @@ extern OwnFileRec OwnFile; // set by LoadLevels and by each successful Save
 // could not be opened), whole or not. Called by LoadLevels.
 void NoteFileRead(const char *path, int fd, int whole);
 
-// Records path as the file the set belongs to, just saved. Called by Save.
-void NoteFileSaved(const char *path);
+// Records path as the file the set belongs to, just saved with size bytes
+// of data. Called by Save.
+void NoteFileSaved(const char *path, const char *data, size_t size);
+
+// 1 when two stamps are of one version of a file: size, modification time
+// and the CRC of the bytes (where it is known) alike, wherever it lies.
+int SameVersion(const FileStamp *a, const FileStamp *b);
 
 constexpr int ASK_NONE = 0;      // nothing of value at path would be lost
 constexpr int ASK_REPLACE = 1;   // another existing file than the set's own
@@ -101,9 +108,18 @@ int AbsolutePath(const char *path, char *out, size_t size);
 int UserFileName(const char *absolute, const char *folder, const char *suffix, char *out,
                  size_t size);
 
-// Makes a folder only its owner may enter (mode 0700), or narrows one of
-// ours to that. Returns 0 when there is no such folder afterwards.
-int MakePrivateFolder(const char *path);
+constexpr int UNSAFE_FOLDER_SIZE = 4096; // UnsafeFolder with its terminator
+
+// The last per-user folder refused because it is not this user's alone (a
+// link, another user's, or one others may write); "" when none is.
+extern char UnsafeFolder[UNSAFE_FOLDER_SIZE];
+
+// Makes a per-user folder (mode 0700) when it is missing, and narrows one
+// of ours that others may enter to that. Returns 1 when path is then a real
+// folder, not a link, of this user that nobody else may write. Returns 0
+// when it could not be made (errno set), or when it is not ours alone: then
+// errno is EPERM, UnsafeFolder names it and stderr says so (once a folder).
+int UsePrivateFolder(const char *path);
 
 // Writes all size bytes at the descriptor's position. Returns 1, or 0 with
 // errno set (a full disk and a file size limit give ENOSPC and EFBIG).

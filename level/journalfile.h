@@ -8,6 +8,7 @@
 //                      and the writer thread
 #pragma once
 
+#include "level/files.h"
 #include "level/journal.h"
 
 /*==== journalformat.cpp: the record format ====*/
@@ -15,6 +16,7 @@
 // A journal file is JOURNAL_MAGIC followed by records, each framed by its
 // body's length and a CRC-32 of the body:
 //   'S' the whole set, with the level file's path: the first record;
+//   'F' the version of the level file the set belongs to: right after 'S';
 //   'L' one level as it stands after a change (a history step, an undo).
 extern const char JOURNAL_MAGIC[8];
 
@@ -37,15 +39,25 @@ int PutLevelRecord(ByteBuffer *b, int index);
 // Fills in the checksum of every record of a buffer.
 void SealRecords(ByteBuffer *b);
 
-// The CRC-32 (as zlib computes it) of len bytes.
-uint32_t JournalCrc(const void *data, size_t len);
+// Appends the record of the level file's version: the one the set was read
+// from or saved to. Returns 0 (b unchanged) when there is no memory.
+int PutFileRecord(ByteBuffer *b, const FileStamp *version);
 
-// Reads a journal file into set (the whole set of its first record, then
-// each record after it), stopping at the first torn or broken record.
-// Returns the number of records applied, or -1 when the file cannot be read
-// or its first record is torn. *level is the level current at the last one;
-// path receives the level file the journal belongs to.
-int ReadJournal(const char *file, LvlRec *set, int *level, char *path, size_t pathSize);
+// What a journal gives back.
+struct JournalRead
+{
+    LvlRec Set[LEVEL_COUNT];      // the set as its last whole record left it
+    int Level;                    // the level current at that record
+    char Path[JOURNAL_PATH_SIZE]; // the level file the journal belongs to
+    FileStamp Version;            // that file's version; HasCrc 0 when not recorded
+};
+
+// Reads a journal file (never through a link) into out: the whole set of
+// its first record, then each record after it, stopping at the first torn
+// or broken record. Every level read holds only what a level file can hold.
+// Returns the number of records applied, or -1 when the file cannot be
+// read or its first record is torn.
+int ReadJournal(const char *file, JournalRead *out);
 
 /*==== journalwriter.cpp: the pending records and the writer thread ====*/
 
@@ -61,6 +73,10 @@ int StartJournalWriter();
 // disk yet), or the whole set, into the pending records, for the writer.
 void QueueLevel(int index);
 void QueueSet();
+
+// A write of the journal failed outside the writer: JournalFailing says so
+// until the next write succeeds, which will be a whole new journal.
+void NoteJournalFault();
 
 // Writes and syncs what is pending now, and returns once it is on the disk.
 void SyncJournalWriter();

@@ -4,21 +4,29 @@
 // A journal file is a short magic line followed by records, each framed by
 // its body's length and a CRC-32 of its body:
 //   'S' the whole set, with the level file's path: the first record;
+//   'F' the version of the level file the set was read from or saved to
+//       (its size, modification time and a CRC-32 of its bytes), so that a
+//       restore can tell that the file was changed since: right after 'S';
 //   'L' one level as it stands after a change (a history step, an undo).
 // A record whose frame or checksum does not hold ends the journal there, so
 // a record torn by a kill in the middle of a write is simply not restored.
 #include <cstdlib>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include "level/history.h"
 #include "level/journalfile.h"
+#include "level/levelfile.h"
 
 const char JOURNAL_MAGIC[8] = {'O', 'S', 'T', 'R', 'J', 'N', '1', '\n'};
 constexpr uint8_t REC_SET = 'S';
 constexpr uint8_t REC_LEVEL = 'L';
+constexpr uint8_t REC_FILE = 'F';
 constexpr size_t FRAME_SIZE = 8; // the body's length and its checksum
 constexpr size_t LEVEL_BODY = 1 + 4 + 4 + sizeof(LvlRec);
 constexpr size_t SET_HEAD = 1 + 4 + 4;
+constexpr size_t FILE_BODY = SET_HEAD + 8 + 8 + 8 + 4; // size, mtime (s, ns), CRC
 constexpr size_t SET_BODY_MAX =
     SET_HEAD + JOURNAL_PATH_SIZE + 4 + LEVEL_COUNT * (4 + sizeof(LvlRec));
 
@@ -87,6 +95,12 @@ static void PutU32(ByteBuffer *b, uint32_t v)
     Put(b, bytes, 4);
 }
 
+static void PutU64(ByteBuffer *b, uint64_t v)
+{
+    PutU32(b, (uint32_t)v);
+    PutU32(b, (uint32_t)(v >> 32));
+}
+
 // Level index as the journal keeps it. The surface pointer means nothing
 // in another run, so it is written as null. A level that only looking made
 // but that has been changed since is written as a level made on purpose:
@@ -145,6 +159,22 @@ int PutSetRecord(ByteBuffer *b, const char *levelPath)
     return 1;
 }
 
+int PutFileRecord(ByteBuffer *b, const FileStamp *version)
+{
+    if (!Reserve(b, FRAME_SIZE + FILE_BODY))
+    {
+        return 0;
+    }
+    PutFrame(b, FILE_BODY, REC_FILE);
+    PutU32(b, (uint32_t)Level);
+    PutU32(b, version->Known);
+    PutU64(b, version->Size);
+    PutU64(b, (uint64_t)version->MtimeSec);
+    PutU64(b, (uint64_t)version->MtimeNsec);
+    PutU32(b, version->Crc);
+    return 1;
+}
+
 int PutLevelRecord(ByteBuffer *b, int index)
 {
     if (!Reserve(b, FRAME_SIZE + LEVEL_BODY))
@@ -183,8 +213,42 @@ static uint32_t GetU32(const uint8_t *p)
     return p[0] | p[1] << 8 | p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
-// A record read back is made safe to use whatever its bytes: every text
-// ends inside its field, every message id is one the board can show.
+static uint64_t GetU64(const uint8_t *p)
+{
+    return GetU32(p) | (uint64_t)GetU32(p + 4) << 32;
+}
+
+// A cell read back holds only what a level file can give a cell: codes a
+// line can carry (the blank code for a line's end or a terminator), an
+// effector and a message id in range, and offsets and state bytes of 0,
+// which live in memory only.
+static void MendCell(LvlCell *c)
+{
+    uint8_t *codes[] = {&c->FgSprite, (uint8_t *)&c->FgType, &c->BgSprite, (uint8_t *)&c->BgType};
+    for (uint8_t *code : codes)
+    {
+        if (*code == '\0' || *code == '\n')
+        {
+            *code = ' ';
+        }
+    }
+    if (c->Effector < -1 || c->Effector > 9)
+    {
+        c->Effector = -1; // what the reader makes of a non-digit there
+    }
+    if (c->MsgId < -1 || c->MsgId > 9)
+    {
+        c->MsgId = -1;
+    }
+    c->OffX = 0;
+    c->OffY = 0;
+    c->State6 = 0;
+    c->State7 = 0;
+}
+
+// A record read back is made safe to use whatever its bytes, and holds
+// only what a level file can hold: every text ends inside its field, every
+// cell is one a file can give, the deadline is what the file gives back.
 static void MendRecord(LvlRec *rec)
 {
     rec->BgSurf = nullptr;
@@ -199,13 +263,14 @@ static void MendRecord(LvlRec *rec)
     {
         for (int y = 0; y < BOARD_H; y++)
         {
-            int8_t *id = &rec->Cells[x][y].MsgId;
-            if (*id < -1 || *id > 9)
-            {
-                *id = -1;
-            }
+            MendCell(&rec->Cells[x][y]);
         }
     }
+    // The file keeps the deadline as decimal digits, of which the reader
+    // takes the last five.
+    char digits[16];
+    FormatText(digits, sizeof digits, "%d", (int)rec->Deadline);
+    rec->Deadline = myatoi(digits);
     if (rec->Defined != DEFINED && rec->Defined != DEFINED_BY_LOOKING)
     {
         rec->Defined = UNDEFINED;
@@ -243,10 +308,21 @@ static int ApplySet(const uint8_t *body, size_t len, LvlRec *set, char *path, si
     return 1;
 }
 
+// Reads the body of a file record into version.
+static void ApplyFile(const uint8_t *body, FileStamp *version)
+{
+    memset(version, 0, sizeof *version);
+    version->Known = GetU32(body + 5) != 0;
+    version->Size = GetU64(body + SET_HEAD);
+    version->MtimeSec = (int64_t)GetU64(body + SET_HEAD + 8);
+    version->MtimeNsec = (int64_t)GetU64(body + SET_HEAD + 16);
+    version->Crc = GetU32(body + SET_HEAD + 24);
+    version->HasCrc = 1;
+}
+
 // Applies one record body to set. Returns 0 when the body is no record, or
-// a set record anywhere but first (or a level record first).
-static int ApplyBody(const uint8_t *body, size_t len, int first, LvlRec *set, int *level,
-                     char *path, size_t pathSize)
+// a set record anywhere but first (or another record first).
+static int ApplyBody(const uint8_t *body, size_t len, int first, JournalRead *out)
 {
     if (len < SET_HEAD || (body[0] == REC_SET) != first)
     {
@@ -255,10 +331,18 @@ static int ApplyBody(const uint8_t *body, size_t len, int first, LvlRec *set, in
     int shown = (int)GetU32(body + 1);
     if (body[0] == REC_SET)
     {
-        if (!ApplySet(body, len, set, path, pathSize))
+        if (!ApplySet(body, len, out->Set, out->Path, sizeof out->Path))
         {
             return 0;
         }
+    }
+    else if (body[0] == REC_FILE)
+    {
+        if (len != FILE_BODY)
+        {
+            return 0;
+        }
+        ApplyFile(body, &out->Version);
     }
     else
     {
@@ -267,24 +351,57 @@ static int ApplyBody(const uint8_t *body, size_t len, int first, LvlRec *set, in
         {
             return 0;
         }
-        memcpy(&set[index], body + SET_HEAD, sizeof(LvlRec));
-        MendRecord(&set[index]);
+        memcpy(&out->Set[index], body + SET_HEAD, sizeof(LvlRec));
+        MendRecord(&out->Set[index]);
     }
-    *level = ValidLevel(shown) ? shown : 0;
+    out->Level = ValidLevel(shown) ? shown : 0;
     return 1;
 }
 
-int ReadJournal(const char *file, LvlRec *set, int *level, char *path, size_t pathSize)
+// Reads the body of len bytes into *body, growing it when it is too small.
+// Returns 0 when the file ends first or there is no memory.
+static int ReadBody(FILE *f, uint8_t **body, size_t *cap, size_t len)
 {
-    FILE *f = fopen(file, "rb");
+    if (len > *cap)
+    {
+        uint8_t *grown = (uint8_t *)realloc(*body, len);
+        if (!grown)
+        {
+            return 0;
+        }
+        *body = grown;
+        *cap = len;
+    }
+    return fread(*body, 1, len, f) == len;
+}
+
+// Opens a journal for reading, never through a link.
+static FILE *OpenJournal(const char *file)
+{
+    int fd = open(file, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    FILE *f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !f)
+    {
+        close(fd);
+    }
+    return f;
+}
+
+int ReadJournal(const char *file, JournalRead *out)
+{
+    memset(&out->Version, 0, sizeof out->Version);
+    out->Path[0] = '\0';
+    out->Level = 0;
+    FILE *f = OpenJournal(file);
     if (!f)
     {
         return -1;
     }
     char magic[sizeof JOURNAL_MAGIC];
     int records = -1;
-    uint8_t *body = (uint8_t *)malloc(SET_BODY_MAX);
-    if (body && fread(magic, 1, sizeof magic, f) == sizeof magic &&
+    uint8_t *body = nullptr;
+    size_t cap = 0;
+    if (fread(magic, 1, sizeof magic, f) == sizeof magic &&
         memcmp(magic, JOURNAL_MAGIC, sizeof magic) == 0)
     {
         records = 0;
@@ -292,9 +409,9 @@ int ReadJournal(const char *file, LvlRec *set, int *level, char *path, size_t pa
         while (fread(frame, 1, sizeof frame, f) == sizeof frame)
         {
             uint32_t len = GetU32(frame);
-            if (len > SET_BODY_MAX || fread(body, 1, len, f) != len ||
+            if (len > SET_BODY_MAX || !ReadBody(f, &body, &cap, len) ||
                 JournalCrc(body, len) != GetU32(frame + 4) ||
-                !ApplyBody(body, len, records == 0, set, level, path, pathSize))
+                !ApplyBody(body, len, records == 0, out))
             {
                 break; // a torn or broken record ends what can be trusted
             }

@@ -78,7 +78,10 @@ static int WriteFresh(const ByteBuffer *b)
     {
         return 0;
     }
-    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // A new file of our own: whatever stands under the name (one left by a
+    // crash, or a link) goes first, and nothing is opened through a link.
+    unlink(temp);
+    int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
     {
         return 0;
@@ -87,8 +90,10 @@ static int WriteFresh(const ByteBuffer *b)
              WriteAll(fd, b->Data, b->Len) && fsync(fd) == 0 && rename(temp, JournalFile) == 0;
     if (!ok)
     {
+        int err = errno;
         close(fd);
         unlink(temp);
+        errno = err;
         return 0;
     }
     SyncFolderOf(JournalFile);
@@ -161,6 +166,7 @@ static void *WriterMain(void *)
             ok = fresh ? WriteFresh(&work) : WriteMore(&work);
         }
 
+        int err = errno;
         pthread_mutex_lock(&Mutex);
         Busy = 0;
         JournalSyncs += ok && !JournalCrashed;
@@ -168,9 +174,16 @@ static void *WriterMain(void *)
         if (!ok && !WriteFailed)
         {
             fprintf(stderr, "Ostrel: can't write the recovery journal %s: %s\n", JournalFile,
-                    strerror(errno));
+                    strerror(err));
         }
         WriteFailed = !ok;
+        if (!ok && !PendingFresh)
+        {
+            // Records queued behind a failed write belong after it: after a
+            // failed new journal they number levels in an order the old one
+            // never had. They go, and the next change writes the whole set.
+            Pending.Len = 0;
+        }
         if (!ok || FileBytes > COMPACT_BYTES)
         {
             NeedSet = 1; // the next change starts a whole journal again
@@ -222,11 +235,14 @@ int StartJournalWriter()
     return StartWriter();
 }
 
-// Under Mutex: the whole set as it stands, as a new journal.
+// Under Mutex: the whole set as it stands, and the version of the file it
+// belongs to, as a new journal.
 static void AppendSet()
 {
-    if (!PutSetRecord(&Pending, JournalLevelPath))
+    if (!PutSetRecord(&Pending, JournalLevelPath) || !PutFileRecord(&Pending, &OwnFile.Stamp))
     {
+        Pending.Len = 0;
+        PendingFresh = 0;
         NeedSet = 1;
         return;
     }
@@ -254,6 +270,22 @@ void QueueSet()
     pthread_mutex_lock(&Mutex);
     AppendSet();
     pthread_cond_signal(&Wake);
+    pthread_mutex_unlock(&Mutex);
+}
+
+int JournalFailing()
+{
+    pthread_mutex_lock(&Mutex);
+    int failing = WriteFailed;
+    pthread_mutex_unlock(&Mutex);
+    return failing;
+}
+
+void NoteJournalFault()
+{
+    pthread_mutex_lock(&Mutex);
+    WriteFailed = 1;
+    NeedSet = 1;
     pthread_mutex_unlock(&Mutex);
 }
 

@@ -203,7 +203,7 @@ int Save(const char *path)
     err = errno;
     if (ok)
     {
-        NoteFileSaved(path);
+        NoteFileSaved(path, data, size);
     }
     free(data);
     if (!ok)

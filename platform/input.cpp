@@ -14,14 +14,14 @@
 
 Uint8 Quit = 0, Fire = 0;
 Uint8 Up = 0, Down = 0;
-Uint8 Ctrl = 0, Shift = 0;
+Uint8 Alt = 0, Ctrl = 0, Shift = 0;
 Uint16 UC = 0, LastKey = 0;
 int MB = 0, MBlock = 0;
+Uint8 Middle = 0;
 int MX = 0, MY = 0;
 Uint32 CloseRequests = 0, QuitRequests = 0;
 Uint8 TypingText = 0, ScreenLost = 0;
 static Uint8 Left = 0, Right = 0; // the other arrow keys held; nothing reads them
-static Uint8 Alt = 0;             // left Alt held, for Alt+F4
 static SDL_Event event;           // the record every poll fills; never read
 static Uint32 InputSeen = 0;      // input events the filter has taken
 static Uint8 PointerInside = 1;   // 0 while the pointer is outside the window
@@ -172,10 +172,16 @@ static void ApplyInput(const SDL_Event *e)
         {
             MB = 2;
         }
+        else if (e->button.button == SDL_BUTTON_MIDDLE)
+        {
+            Middle = 1;
+        }
         break;
     case SDL_MOUSEBUTTONUP:
+        // Any release ends the press, whichever button made it.
         MB = 0;
         MBlock = 0;
+        Middle = 0;
         break;
     case SDL_ACTIVEEVENT:
         PointerCrossed(e->active.gain);
@@ -389,6 +395,7 @@ void ResetInput()
     UC = 0;
     LastKey = 0;
     MB = MBlock = MX = MY = 0;
+    Middle = 0;
     InputSeen = CloseRequests = QuitRequests = 0;
     TypingText = 0;
     PointerInside = 1;

@@ -125,12 +125,14 @@ SDL_Surface *LoadImageRW(SDL_RWops *rw, const char *ext);
 extern Uint8 Quit;           // 0 none, 1 Escape held (cancel), 2 end the program
 extern Uint8 Fire;           // Return or right Alt held (confirm)
 extern Uint8 Up, Down;       // the arrow keys held
+extern Uint8 Alt;            // left Alt held
 extern Uint8 Ctrl;           // left Ctrl held
 extern Uint8 Shift;          // left Shift held
 extern Uint16 UC;            // character of the last key press, 0 for none
 extern Uint16 LastKey;       // key symbol of the last press; cleared with UC by its readers
 extern int MB;               // button held: 0 none, 1 left, 2 right
 extern int MBlock;           // 1 when the current press has been consumed
+extern Uint8 Middle;         // middle button held; MB stays 0 for it
 extern int MX, MY;           // pointer position, from motion events only
 extern Uint32 CloseRequests; // count of window close requests
 extern Uint32 QuitRequests;  // count of close requests, left Ctrl+c and left Alt+F4

@@ -10,7 +10,20 @@ constexpr int DIGIT_W = 11; // one glyph of the digit strip
 constexpr int DIGIT_H = 15;
 constexpr int STATUS_Y = 384; // the digits lie over the lowest row of cells
 
+/*==== Globals: set by the editing loop's v key, off at start ====*/
+
 void (*BoardOverlay)() = nullptr;
+int ShowEffectors = 0;
+
+// The effector digits in 3x5 pixels, row by row from the top, the
+// leftmost pixel in the highest of three bits; the last glyph is "-".
+constexpr int EFFECTOR_GLYPH_ROWS = 5;
+static const Uint8 EFFECTOR_GLYPHS[11][EFFECTOR_GLYPH_ROWS] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 3, 1, 7},
+    {5, 5, 7, 1, 1}, {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2},
+    {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7}, {0, 0, 7, 0, 0},
+};
+constexpr int EFFECTOR_MINUS = 10;
 
 // One glyph of the digit strip. A value of 10 or more would start past the
 // ten glyphs and copy nothing; it is skipped here, because a large enough
@@ -40,6 +53,44 @@ static void DrawShades(const LvlRec *rec)
         }
     }
     DrawSpr(Sh, screen, 0, 0);
+}
+
+// The small digit of one cell's effector at the top right corner of the
+// cell (x, y): a black box with the glyph inside it. The mark ignores the
+// cell's offsets, as its label does, and stays inside the cell.
+static void DrawEffectorMark(int x, int y, int effector)
+{
+    int glyph = effector >= 0 && effector <= 9 ? effector : EFFECTOR_MINUS;
+    int left = CELL * x + EFFECTOR_MARK_X;
+    int top = CELL * y;
+    boxRGBA(screen, (Sint16)left, (Sint16)top, (Sint16)(left + EFFECTOR_MARK_W - 1),
+            (Sint16)(top + EFFECTOR_MARK_H - 1), 0, 0, 0, 255);
+    for (int row = 0; row < EFFECTOR_GLYPH_ROWS; row++)
+    {
+        for (int col = 0; col < 3; col++)
+        {
+            if (EFFECTOR_GLYPHS[glyph][row] & (4 >> col))
+            {
+                pixelRGBA(screen, (Sint16)(left + 1 + col), (Sint16)(top + 1 + row),
+                          EFFECTOR_RGB[0], EFFECTOR_RGB[1], EFFECTOR_RGB[2], 255);
+            }
+        }
+    }
+}
+
+// The effector view's marks, over every cell and its neighbours' sprites.
+static void DrawEffectorMarks(const LvlRec *rec)
+{
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            if (rec->Cells[x][y].Effector != 0)
+            {
+                DrawEffectorMark(x, y, rec->Cells[x][y].Effector);
+            }
+        }
+    }
 }
 
 // Redraws the whole board of the current level from its record and pushes
@@ -85,6 +136,11 @@ void DrawGame()
                            224, 150);
             }
         }
+    }
+
+    if (ShowEffectors)
+    {
+        DrawEffectorMarks(rec);
     }
 
     DrawSpr(SLevel, screen, 1, STATUS_Y);

@@ -60,6 +60,20 @@ void DrawGame();
 // screen in the same update as the board under it. Null draws nothing more.
 extern void (*BoardOverlay)();
 
+// The effector view: while ShowEffectors is 1, DrawGame marks every cell
+// whose effector is not 0 with a small digit in its top right corner ("-"
+// for the -1 of a non-digit in the file), after all cells and before the
+// status row. Off at start, so the board looks as it always has.
+extern int ShowEffectors; // 1 while the effector view is on
+
+constexpr Uint8 EFFECTOR_RGB[3] = {255, 176, 32}; // the effector digits' own colour
+
+// The mark's box: 5x7 pixels in black at the cell's top right corner,
+// with the 3x5 digit inside it, one pixel in from its edges.
+constexpr int EFFECTOR_MARK_X = 15; // the box's left column, from the cell's left
+constexpr int EFFECTOR_MARK_W = 5;
+constexpr int EFFECTOR_MARK_H = 7;
+
 /*==== activate.cpp: level activation and the composed background ====*/
 
 // Makes a level current: caption, blank contents for a record never entered,

@@ -31,11 +31,11 @@ step() {
 # Each group runs in a process of its own: the start-up runs the library up
 # and down, and the peak resident size must not carry other figures' peaks.
 step "board view, overview, reader and writer"
-"$bench" --benchmark_filter='^BM_(DrawGame|Overview|LoadLevels|Save|WriteLevels)' \
+"$bench" --benchmark_filter='^BM_(DrawGame|Overview|LoadLevels|Save|WriteLevels|StrokeJump)' \
     --benchmark_min_time=${BENCH_MIN_TIME:-1} --ostrel_rows="$rows" >>"$log" 2>&1
 step "board view and input latency in a real X window"
 (unset SDL_VIDEODRIVER; OSTREL_BENCH_WINDOW=1 bash "$top/bench/with_xvfb.sh" "$bench" \
-    --benchmark_filter='^BM_(DrawGame|Overview|WindowLatency)' --benchmark_min_time=${BENCH_MIN_TIME:-1} \
+    --benchmark_filter='^BM_(DrawGame|Overview|StrokeJump|WindowLatency)' --benchmark_min_time=${BENCH_MIN_TIME:-1} \
     --ostrel_rows="$rows") >>"$log" 2>&1 ||
     printf 'Real X window figures\tcould not be measured (see bench-log.txt)\t-\t-\t-\tMISS\n' >>"$rows"
 step "start-up"
@@ -54,7 +54,7 @@ step "recovery journal"
 "$bench" --benchmark_filter='^BM_Journal' --ostrel_rows="$rows" >>"$log" 2>&1
 step "memory"
 "$bench" --benchmark_filter='^BM_Memory' --ostrel_rows="$rows" >>"$log" 2>&1
-step "idle processor use in a real window (6 states x 4 scales x ${IDLE_SECONDS:-20} s)"
+step "idle processor use in a real window (8 states x 4 scales x ${IDLE_SECONDS:-20} s)"
 IDLE_SCALES=${IDLE_SCALES:-"1 2 3 4"} bash "$top/bench/idle_cpu.sh" "$build/ostrel" "$top/data" "$rows" >>"$log" 2>&1 ||
     printf 'Idle CPU\tcould not be measured (see bench-log.txt)\t-\t-\t< 0.5%% of a core\tMISS\n' >>"$rows"
 if [ -f "$top/bench/render_bench.sh" ]; then

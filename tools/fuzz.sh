@@ -22,7 +22,17 @@ if [ ${#targets[@]} -eq 0 ]; then
     mapfile -t targets <"$out/fuzz/targets.txt"
 fi
 
-bash "$top/fuzz/make-corpus.sh" "$out/seeds"
+# The journal reader's seeds are the journals the journal tests write: the
+# level tests of the normal build (made when missing) run them and keep each.
+journals=$out/journals
+rm -rf "$journals"
+tests=${OSTREL_LEVEL_TESTS:-$top/build/tests/level_tests}
+if [ ! -x "$tests" ] && [ -z "${OSTREL_LEVEL_TESTS:-}" ]; then
+    cmake -S "$top" -B "$top/build" >/dev/null
+    cmake --build "$top/build" -j"${OSTREL_JOBS:-$(nproc)}" --target level_tests >/dev/null
+fi
+OSTREL_KEEP_JOURNALS=$journals "$tests" --gtest_filter='Journal*' >/dev/null
+bash "$top/fuzz/make-corpus.sh" "$out/seeds" "$journals"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$out/artifacts"

@@ -8,6 +8,7 @@
 #include <SDL_gfxPrimitives.h>
 
 #include "platform/platform.h"
+#include "render/render.h"
 #include "ui/ui.h"
 
 /*==== Globals: filled once at start-up, never changed afterwards ====*/
@@ -20,6 +21,8 @@ TxtMenu M_Msg;
 constexpr int STATUS_TEXT_SIZE = 256;
 static const char (*ShownBar)[TXT_SLOT_SIZE] = nullptr; // the bar drawn last
 static char ShownStatus[STATUS_TEXT_SIZE] = "";         // the status text drawn last
+static char ShownNote[BAR_NOTE_SIZE] = "";              // the note drawn last, "" for items
+static char ShownTag[BAR_TAG_SIZE] = "";                // the tag beside it
 
 static const char *const COMMAND_ITEMS[] = {"Name|", "Pw|",   "Timer|", "BgImg|",
                                             "Msg|",  "GoTo|", "Save|"};
@@ -52,6 +55,8 @@ void FillTxtMenus()
 void DrawTxtMenu(const TxtMenu items)
 {
     ShownBar = items;
+    ShownNote[0] = '\0';
+    ShownTag[0] = '\0';
     boxRGBA(screen, 0, BAR_Y, BG_PALETTE_X - 1, PICTURE_H - 1, 64, 64, 64, 255);
     rectangleRGBA(screen, 0, BAR_Y, BG_PALETTE_X - 1, PICTURE_H - 1, 32, 32, 32, 255);
     int count = 0;
@@ -68,6 +73,72 @@ void DrawTxtMenu(const TxtMenu items)
         count += (int)length;
     }
     PushPicture(0, BAR_Y, BOARD_PIXELS, BAR_H);
+}
+
+// The characters of the bar from x 2 up to the status line, less those a
+// tag and its gap take at the right end.
+static int NoteRoom(size_t tagLength)
+{
+    int room = (STATUS_X - 2) / 8;
+    return tagLength > 0 ? room - (int)tagLength - 1 : room;
+}
+
+// The bar with a note in place of its items: the note from x 2, cut to the
+// room left ("..." ends a cut note), and the tag, when there is one, ending
+// at the status line in the effector colour. Pushed like the bar. Unlike
+// the items' bar it stops at the status line, so the status text stays.
+void DrawBarNote(const char *note, const char *tag)
+{
+    note = note ? note : "";
+    tag = tag ? tag : "";
+    ShownBar = nullptr;
+    if (note != ShownNote)
+    {
+        CopyText(ShownNote, sizeof ShownNote, note);
+    }
+    if (tag != ShownTag)
+    {
+        CopyText(ShownTag, sizeof ShownTag, tag);
+    }
+    boxRGBA(screen, 0, BAR_Y, STATUS_X - 1, PICTURE_H - 1, 64, 64, 64, 255);
+    hlineRGBA(screen, 0, STATUS_X - 1, BAR_Y, 32, 32, 32, 255);
+    hlineRGBA(screen, 0, STATUS_X - 1, PICTURE_H - 1, 32, 32, 32, 255);
+    vlineRGBA(screen, 0, BAR_Y, PICTURE_H - 1, 32, 32, 32, 255);
+    size_t tagLength = strlen(ShownTag);
+    int room = NoteRoom(tagLength);
+    char shown[BAR_NOTE_SIZE];
+    CopyText(shown, sizeof shown, ShownNote);
+    if ((int)strlen(shown) > room)
+    {
+        CopyTextN(shown, sizeof shown, ShownNote, (size_t)(room - 3));
+        size_t cut = strlen(shown);
+        CopyText(shown + cut, sizeof shown - cut, "...");
+    }
+    stringRGBA(screen, 2, BAR_Y + 2, shown, 250, 250, 250, 255);
+    if (tagLength > 0)
+    {
+        Sint16 x = (Sint16)(STATUS_X - 2 - 8 * (int)tagLength);
+        stringRGBA(screen, x, BAR_Y + 2, ShownTag, EFFECTOR_RGB[0], EFFECTOR_RGB[1],
+                   EFFECTOR_RGB[2], 255);
+    }
+    PushPicture(0, BAR_Y, BOARD_PIXELS, BAR_H);
+}
+
+void RestoreBarItems(const TxtMenu items)
+{
+    DrawTxtMenu(items);
+    DrawMsg(ShownStatus);
+}
+
+int BarShowsItems(const TxtMenu items)
+{
+    return ShownBar == items;
+}
+
+int BarShowsNote(const char *note, const char *tag)
+{
+    return !ShownBar && strcmp(ShownNote, note ? note : "") == 0 &&
+           strcmp(ShownTag, tag ? tag : "") == 0;
 }
 
 // An item answers for every x from one past the previous item's right edge
@@ -129,6 +200,10 @@ void RedrawStrip()
     if (ShownBar)
     {
         DrawTxtMenu(ShownBar);
+    }
+    else if (ShownNote[0] || ShownTag[0])
+    {
+        DrawBarNote(ShownNote, ShownTag);
     }
     DrawMsg(ShownStatus);
 }

@@ -139,25 +139,45 @@ static int MaySaveOver(const char *name)
 
 // The file about to be replaced is kept in the backup folder first; when
 // the copy cannot be made the save still goes ahead, as it always has.
+// The warning of the last save, on the status line in place of "Saved...":
+// the backup that could not be made, once until one is made again.
+static const char *BackupWarning = nullptr;
+
 static int SaveKeepingOld()
 {
+    static int failing = 0; // the backups of the saves before failed too
+    BackupWarning = nullptr;
     // Without a per-user folder there are no backups, as start-up said.
     if (UserFolder()[0] && !BackupLevelFile(UserFolder(), LFile))
     {
-        fprintf(stderr, "%s: can't keep a backup of %s: %s\n", EDITOR_NAME, LFile, strerror(errno));
+        int unsafe = errno == EPERM && UnsafeFolder[0];
+        if (!failing)
+        {
+            fprintf(stderr, "%s: can't keep a backup of %s: %s\n", EDITOR_NAME, LFile,
+                    unsafe ? "the backup folder is not yours alone" : strerror(errno));
+            BackupWarning = unsafe ? UNSAFE_DIR : NO_BACKUP;
+        }
+        failing = 1;
+    }
+    else
+    {
+        failing = 0;
     }
     return Save(LFile);
 }
 
 // The saved set needs no journal; from now on changes are journalled for
-// the file saved to, which may be another one than before.
-static void FollowSavedFile()
+// the file saved to, which may be another one than before. Returns the
+// warning to show when the journal cannot follow, or null.
+static const char *FollowSavedFile()
 {
     JournalRemove();
     if (strcmp(JournalFor, LFile) != 0)
     {
-        StartJournal();
+        return FollowJournal();
     }
+    // Saved by a rename, the file is a new inode: its lock follows it.
+    return JournalFileSaved(LFile) ? nullptr : FILE_IN_USE;
 }
 
 // LFile is edited in place: after a save it is the name saved to and the
@@ -181,8 +201,8 @@ static void SaveLevelFile()
     else if (SaveKeepingOld())
     {
         MarkSaved();
-        FollowSavedFile();
-        DrawMsg(SAVED);
+        const char *warning = FollowSavedFile();
+        DrawMsg(warning ? warning : BackupWarning ? BackupWarning : SAVED);
     }
     else
     {

@@ -22,58 +22,61 @@ static int OverBoard(int x, int y)
     return PointerOnScreen() && OnBoard(x, y);
 }
 
-// The selected entry of a palette; entry 0 when Sel is out of range.
-static const MenuItem *Selected(const MenuRec *menu)
-{
-    const MenuItem *item = SelectedEntry(menu);
-    return item ? item : &menu->Items[0];
-}
-
-// A left click or a drag's new cell: the stamp with its anchor there, or
-// the selected elements into the cell. With both palettes kept nothing
+// A left click or a drag's new cell: the brush there and at every cell
+// the stroke crossed since the last pass. With both palettes kept nothing
 // paints, and the status line says why.
-static void PaintBrush(LvlCell *cell)
+static void PaintStroke(int x, int y)
 {
     if (NothingPaints())
     {
         DrawMsg(BOTH_KEPT);
         return;
     }
-    if (StampHeld())
-    {
-        PaintStamp(MX / CELL, MY / CELL);
-        return;
-    }
-    PaintCell(cell, Selected(&M_Fg), Selected(&M_Bg));
+    StrokeTo(x, y);
 }
 
 // The edits of the cell under the pointer, in this order: a digit's message
-// id, Shift's clearing, the flood fill, then the left button's paint and the
-// right button's pick. savedX and savedY are the pointer as it was before
-// the poll.
+// id (its effector with left Alt), Shift's clearing, the flood fill, then the left button's paint
+// and the right button's pick. savedX and savedY are the pointer as it was before the poll.
 static void EditCell(int savedX, int savedY)
 {
     if (!OverBoard(MX, MY) || !ValidLevel(Level))
     {
+        StrokesLeftBoard();
         return;
     }
-    LvlCell *cell = &Lvl[Level].Cells[MX / CELL][MY / CELL];
+    int x = MX / CELL;
+    int y = MY / CELL;
+    LvlCell *cell = &Lvl[Level].Cells[x][y];
     // One step of the level's history per pass, or per stroke while the left
     // button stays down; it counts (and marks the set unsaved) only when a
     // byte of the record really changed.
     BeginPassChange();
 
+    // With left Alt held a digit is the cell's effector, else its message id.
     if (UC >= 48 && UC <= 57)
     {
-        cell->MsgId = (int8_t)(UC - 48);
+        if (Alt)
+        {
+            cell->Effector = (int8_t)(UC - 48);
+        }
+        else
+        {
+            cell->MsgId = (int8_t)(UC - 48);
+        }
         DrawGame();
     }
 
-    // Done on every pass while Shift is held, so the pointer can sweep ids off.
+    // Done on every pass while Shift is held, so the pointer can sweep ids
+    // off; a quick sweep clears every cell between two passes too.
     if (Shift)
     {
-        cell->MsgId = -1;
+        SweepTo(x, y);
         DrawGame();
+    }
+    else
+    {
+        SweepEnded();
     }
 
     if ((UC == 'f' || UC == 'F') && !Ctrl)
@@ -82,27 +85,49 @@ static void EditCell(int savedX, int savedY)
         {
             DrawMsg(BOTH_KEPT);
         }
-        FloodFill(MX / CELL, MY / CELL, Selected(&M_Fg), Selected(&M_Bg));
+        FloodFill(MX / CELL, MY / CELL, BrushEntry(&M_Fg), BrushEntry(&M_Bg));
         DrawGame();
     }
 
     if (MB == 1)
     {
         // Entering another cell with the button held makes the press fresh
-        // again, so a drag paints each cell it is found in.
-        if (savedX / CELL != MX / CELL || savedY / CELL != MY / CELL)
+        // again, so a drag paints each cell it is found in, and each cell
+        // it crossed between two passes.
+        if (savedX / CELL != x || savedY / CELL != y)
         {
             MBlock = 0;
         }
         if (MBlock == 0)
         {
-            PaintBrush(cell);
+            PaintStroke(x, y);
             MBlock = 1;
             DrawGame();
         }
     }
 
     EndPassChange();
+}
+
+// m over a cell types its message; v turns the effector view on or off.
+// Neither acts with left Ctrl held, nor m while a button is down.
+static void OperCellKeys()
+{
+    if ((UC == 'v' || UC == 'V') && !Ctrl)
+    {
+        ToggleEffectorView();
+        UC = 0;
+    }
+    if ((UC == 'm' || UC == 'M') && !Ctrl && MB == 0 && OverBoard(MX, MY))
+    {
+        EndStroke();
+        PauseStampPreview(1);
+        EditCellMessage(MX / CELL, MY / CELL);
+        PauseStampPreview(0);
+        // The key that ended the entry is not a key for the board as well.
+        UC = 0;
+        LastKey = 0;
+    }
 }
 
 // Asks before unsaved changes are thrown away. Waits for a key that carries
@@ -142,6 +167,7 @@ void Edit()
     RecordAllLevels(); // what came before the loop is where it starts from
     ResetEditTools();
     ResetStamps();
+    ResetBrushMemory();
     BoardOverlay = DrawStampPreview;
     SetLevel(0);
     DrawGame();
@@ -168,6 +194,7 @@ void Edit()
         WaitInput(MB ? 50 : 200);
         PollInput();
         RepaintIfLost();
+        WatchJournal();
 
         if (LastKey == SDLK_F1 || (UC == 'h' && OverBoard(MX, MY)))
         {
@@ -176,6 +203,8 @@ void Edit()
             ShowHelp();
             PauseStampPreview(0);
         }
+
+        OperCellKeys();
 
         Uint32 choices = MenuChoices;
         OperMenu(&M_Fg);
@@ -189,11 +218,11 @@ void Edit()
             ShowBrushStatus(); // the palettes' labels gave way to the brush
         }
 
-        if (MB != 1)
+        if (!StrokeGoesOn())
         {
-            EndStroke(); // the button went up, wherever the pointer is
+            EndStroke(); // the button or Shift went up, wherever the pointer is
         }
-        if (!OperRectFill(Selected(&M_Fg), Selected(&M_Bg)) && !OperCapture())
+        if (!OperRectFill(BrushEntry(&M_Fg), BrushEntry(&M_Bg)) && !OperCapture())
         {
             EditCell(savedX, savedY);
         }
@@ -213,6 +242,8 @@ void Edit()
         }
         ShowStampPreview();
 
+        // Before the bar's hit test, so a click finds the items drawn.
+        ShowCellNote();
         int c = OperTxtMenu(M_Txt);
         if (c != 0)
         {
@@ -241,6 +272,8 @@ void Edit()
             PauseMs(200);
         }
 
+        FollowBrush();
+
         // The caption's "*" follows every change, undo and save.
         ShowUnsavedMark();
 
@@ -249,7 +282,7 @@ void Edit()
         // knows of its change.
         if (Quit == 2)
         {
-            CloseOpenEdits(Selected(&M_Fg), Selected(&M_Bg));
+            CloseOpenEdits(BrushEntry(&M_Fg), BrushEntry(&M_Bg));
             if (!Unsaved || ConfirmQuit())
             {
                 // The changes are given up, or there are none: nothing to

@@ -20,6 +20,11 @@ static int RectX0, RectY0; // the cell where the drag began
 static int RectX1, RectY1; // the cell the pointer is over now
 static int PressSpent = 0; // the held press closed its rectangle early
 
+/*==== The last cell of each stroke: reset when it ends or leaves the board ====*/
+
+static int StrokeX = -1, StrokeY = -1; // the cell the held left button painted last; -1 none
+static int SweepX = -1, SweepY = -1;   // the cell held Shift cleared last; -1 none
+
 // The cells between two corners, in order.
 struct CellSpan
 {
@@ -41,6 +46,7 @@ void ResetEditTools()
     StrokeOpen = 0;
     RectActive = 0;
     PressSpent = 0;
+    StrokeX = SweepX = -1;
 }
 
 void BeginPassChange()
@@ -51,10 +57,15 @@ void BeginPassChange()
     }
 }
 
+int StrokeGoesOn()
+{
+    return MB == 1 || (Shift && PointerOnScreen() && OnBoard(MX, MY));
+}
+
 void EndPassChange()
 {
-    // With the left button held the stroke goes on: its cells are one step.
-    if (MB == 1)
+    // While the stroke goes on, its cells are one step.
+    if (StrokeGoesOn())
     {
         StrokeOpen = 1;
         return;
@@ -65,7 +76,97 @@ void EndPassChange()
 void EndStroke()
 {
     StrokeOpen = 0;
+    StrokeX = -1;
     EndChange();
+}
+
+/*==== Strokes: every cell between two passes ====*/
+
+int LineCells(int x0, int y0, int x1, int y1, int cells[][2])
+{
+    int dx = x1 > x0 ? x1 - x0 : x0 - x1;
+    int dy = y1 > y0 ? y1 - y0 : y0 - y1;
+    int sx = x1 > x0 ? 1 : -1;
+    int sy = y1 > y0 ? 1 : -1;
+    int x = x0;
+    int y = y0;
+    int n = 0;
+    // ix and iy count the column and row edges crossed so far. The segment
+    // from centre to centre meets the next column edge at parameter
+    // (2 ix + 1) / (2 dx) and the next row edge at (2 iy + 1) / (2 dy); the
+    // smaller comes first, and both at once is a corner, passed diagonally.
+    for (int ix = 0, iy = 0; ix < dx || iy < dy;)
+    {
+        long order = (long)(2 * ix + 1) * dy - (long)(2 * iy + 1) * dx;
+        if (order <= 0)
+        {
+            x += sx;
+            ix++;
+        }
+        if (order >= 0)
+        {
+            y += sy;
+            iy++;
+        }
+        cells[n][0] = x;
+        cells[n][1] = y;
+        n++;
+    }
+    return n;
+}
+
+// Applies paint to each cell from the stroke's last cell (*lastX, *lastY),
+// which has had it already, along the line to (x, y); with no last cell, to
+// (x, y) alone. (x, y) becomes the last cell.
+static void AlongStroke(int *lastX, int *lastY, int x, int y, void (*paint)(int x, int y))
+{
+    int cells[LINE_CELLS][2];
+    int n = 1;
+    cells[0][0] = x;
+    cells[0][1] = y;
+    if (*lastX >= 0 && (*lastX != x || *lastY != y))
+    {
+        n = LineCells(*lastX, *lastY, x, y, cells);
+    }
+    for (int i = 0; i < n; i++)
+    {
+        paint(cells[i][0], cells[i][1]);
+    }
+    *lastX = x;
+    *lastY = y;
+}
+
+void StrokeTo(int x, int y)
+{
+    if (!ValidLevel(Level) || !OnBoard(x * CELL, y * CELL))
+    {
+        return;
+    }
+    AlongStroke(&StrokeX, &StrokeY, x, y, PaintBrushAt);
+}
+
+static void ClearMsgId(int x, int y)
+{
+    Lvl[Level].Cells[x][y].MsgId = -1;
+}
+
+void SweepTo(int x, int y)
+{
+    if (!ValidLevel(Level) || !OnBoard(x * CELL, y * CELL))
+    {
+        return;
+    }
+    AlongStroke(&SweepX, &SweepY, x, y, ClearMsgId);
+}
+
+void StrokesLeftBoard()
+{
+    StrokeX = SweepX = -1;
+}
+
+void SweepEnded()
+{
+    SweepX = -1;
 }
 
 // The brush's cell for board cell (x, y) of a fill: the selected elements,

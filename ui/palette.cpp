@@ -148,6 +148,13 @@ static int FreshClick()
     return MB != 0 && MBlock == 0;
 }
 
+// A fresh middle click, or a left one with left Shift held: the entry is
+// chosen for its layer alone.
+static int FreshLayerClick()
+{
+    return MBlock == 0 && (Middle || (MB == 1 && Shift));
+}
+
 static void TakeClick(const MenuRec *menu)
 {
     DrawMenu(menu);
@@ -158,6 +165,11 @@ static void TakeClick(const MenuRec *menu)
 static const char *KeptText(const MenuRec *menu)
 {
     return menu == &M_Bg ? BG_KEPT : FG_KEPT;
+}
+
+static MenuRec *OtherPalette(const MenuRec *menu)
+{
+    return menu == &M_Fg ? &M_Bg : &M_Fg;
 }
 
 // A click on the selected entry keeps its layer, or ends the keeping; a
@@ -173,6 +185,26 @@ static void ChooseEntry(MenuRec *menu, int index)
     menu->Sel = index;
     menu->Kept = 0;
     MenuChoices++;
+}
+
+// One layer in one click: the entry is selected with its layer painted, and
+// the other palette's layer is kept, as choosing the entry and then
+// clicking the other palette's selected entry would do.
+static void ChooseLayerAlone(MenuRec *menu, int index)
+{
+    MenuRec *other = OtherPalette(menu);
+    if (index != menu->Sel)
+    {
+        menu->Sel = index;
+        MenuChoices++;
+    }
+    menu->Kept = 0;
+    if (!other->Kept)
+    {
+        other->Kept = 1;
+        DrawMenu(other);
+    }
+    DrawMsg(KeptText(other));
 }
 
 // Reacts to the pointer over this column, once per pass; a pointer outside
@@ -203,14 +235,20 @@ void OperMenu(MenuRec *menu)
         {
             return;
         }
-        if (FreshClick())
+        if (FreshLayerClick())
+        {
+            ChooseLayerAlone(menu, index);
+            TakeClick(menu);
+        }
+        else if (FreshClick())
         {
             ChooseEntry(menu, index);
             TakeClick(menu);
         }
-        else if (index == menu->Sel && menu->Kept)
+        else if (index == menu->Sel && (menu->Kept || OtherPalette(menu)->Kept))
         {
-            DrawMsg(KeptText(menu));
+            // Over the selected entry the line says what painting leaves.
+            DrawMsg(KeptText(menu->Kept ? menu : OtherPalette(menu)));
         }
         else
         {

@@ -45,5 +45,6 @@ void Edit();
 
 // Takes the journal of LFile (see JournalOpen) and notes whether one waits
 // to be restored. Without a usable HOME it says so on stderr, once a run;
-// when another editor has the file open, the status line says so.
+// when another editor has the file open ("File in use") or a per-user
+// folder is not the user's alone ("Unsafe dir!"), the status line says so.
 void StartJournal();

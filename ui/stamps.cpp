@@ -50,11 +50,27 @@ static int OverBoard()
 
 /*==== Capturing and transforming the stamp ====*/
 
-void CaptureStamp(int x0, int y0, int x1, int y1)
+// 1 when every cell of the rectangle has both layers empty.
+static int AllBlank(int left, int top, int w, int h)
+{
+    for (int x = 0; x < w; x++)
+    {
+        for (int y = 0; y < h; y++)
+        {
+            if (!BlankLayers(&Lvl[Level].Cells[left + x][top + y]))
+            {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+int CaptureStamp(int x0, int y0, int x1, int y1)
 {
     if (!ValidLevel(Level))
     {
-        return;
+        return 0;
     }
     x0 = ClampCell(x0);
     y0 = ClampCell(y0);
@@ -62,8 +78,15 @@ void CaptureStamp(int x0, int y0, int x1, int y1)
     y1 = ClampCell(y1);
     int left = x0 < x1 ? x0 : x1;
     int top = y0 < y1 ? y0 : y1;
-    Stamp.W = (x0 < x1 ? x1 - x0 : x0 - x1) + 1;
-    Stamp.H = (y0 < y1 ? y1 - y0 : y0 - y1) + 1;
+    int w = (x0 < x1 ? x1 - x0 : x0 - x1) + 1;
+    int h = (y0 < y1 ? y1 - y0 : y0 - y1) + 1;
+    if (AllBlank(left, top, w, h))
+    {
+        return 0;
+    }
+    Stamp.W = w;
+    Stamp.H = h;
+    Stamp.Taken++;
     Stamp.AnchorX = x0 - left;
     Stamp.AnchorY = y0 - top;
     for (int x = 0; x < Stamp.W; x++)
@@ -74,6 +97,7 @@ void CaptureStamp(int x0, int y0, int x1, int y1)
         }
     }
     PictureStale = 1;
+    return 1;
 }
 
 void DropStamp()
@@ -232,7 +256,12 @@ int OperCapture()
         PickCell(CapX0, CapY0);
         return 1;
     }
-    CaptureStamp(CapX0, CapY0, CapX1, CapY1);
+    if (!CaptureStamp(CapX0, CapY0, CapX1, CapY1))
+    {
+        DrawMsg(EMPTY_STAMP);
+        DrawGame();
+        return 1;
+    }
     ArmCut();
     ShowBrushStatus();
     DrawGame();
@@ -280,12 +309,31 @@ static void CutCaptured()
     DrawGame();
 }
 
+// w over the board: the brush used before this one comes back, whole.
+static void SwapBrushes()
+{
+    SwapBrush();
+    CutArmed = 0;
+    PictureStale = 1;
+    DrawMenu(&M_Fg);
+    DrawMenu(&M_Bg);
+    char name[STATUS_CHARS + 1];
+    BrushName(name, sizeof name);
+    DrawMsg(name);
+    DrawGame();
+}
+
 void OperStampKeys()
 {
     if (LastKey == SDLK_ESCAPE && CaptureActive)
     {
         CaptureActive = 0; // the drag is dropped; the release then does nothing
         DrawGame();
+        return;
+    }
+    if (LastKey == SDLK_w && !Ctrl && !CaptureActive && OverBoard())
+    {
+        SwapBrushes();
         return;
     }
     if (Ctrl || !StampHeld())
@@ -368,9 +416,11 @@ static int PictureOutdated()
 }
 
 // Draws what the stamp paints, as the board shows it without shades: its
-// cells onto a dark ground, so blank cells of the stamp show as well. A
-// kept layer is left out; with the background kept there is no ground
-// either, so the board's own background shows through.
+// cells onto a dark ground, so cells of the stamp with an empty background
+// show as well. A kept layer is left out; with the background kept there is
+// no ground either, so the board's own background shows through. A blank
+// cell of the stamp paints nothing and shows nothing: the board shows
+// through it.
 static int DrawPicture()
 {
     if (Picture)
@@ -386,20 +436,30 @@ static int DrawPicture()
         return 0;
     }
     int kept = KeptLayers();
+    Uint32 key = SDL_MapRGB(Picture->format, 255, 0, 255);
+    SDL_SetColorKey(Picture, SDL_SRCCOLORKEY, key);
     if (kept & 2)
     {
         ClearSurface(Picture);
-        SDL_SetColorKey(Picture, SDL_SRCCOLORKEY, SDL_MapRGB(Picture->format, 255, 0, 255));
     }
     else
     {
         SDL_FillRect(Picture, nullptr, SDL_MapRGB(Picture->format, 24, 24, 40));
     }
-    for (int x = 0; x < Stamp.W && !(kept & 2); x++)
+    for (int x = 0; x < Stamp.W; x++)
     {
         for (int y = 0; y < Stamp.H; y++)
         {
-            DrawSpr(Spr[Stamp.Cells[x][y].BgSprite].Img, Picture, CELL * x, CELL * y);
+            const LvlCell &c = Stamp.Cells[x][y];
+            if (BlankLayers(&c))
+            {
+                SDL_Rect hole = {(Sint16)(CELL * x), (Sint16)(CELL * y), CELL, CELL};
+                SDL_FillRect(Picture, &hole, key);
+            }
+            else if (!(kept & 2))
+            {
+                DrawSpr(Spr[c.BgSprite].Img, Picture, CELL * x, CELL * y);
+            }
         }
     }
     for (int x = 0; x < Stamp.W; x++)
@@ -407,6 +467,10 @@ static int DrawPicture()
         for (int y = 0; y < Stamp.H; y++)
         {
             const LvlCell &c = Stamp.Cells[x][y];
+            if (BlankLayers(&c))
+            {
+                continue;
+            }
             if (!(kept & 1))
             {
                 DrawSpr(Spr[c.FgSprite].Img, Picture, CELL * x, CELL * y);

@@ -32,6 +32,14 @@ const char READ_ERROR[] = "Read error!";
 const char CANT_READ[] = "Can't read!";
 const char NEW_FILE[] = "New file";
 const char SET_FULL_TEXT[] = "Set full!";
+const char MSGS_FULL[] = "Msgs full!";
+const char EFFECTORS_SHOWN[] = "E view on";
+const char EFFECTORS_HIDDEN[] = "E view off";
+const char NO_JOURNAL[] = "No journal!";
+const char JOURNAL_OK[] = "Journal ok";
+const char NO_BACKUP[] = "No backup!";
+const char UNSAFE_DIR[] = "Unsafe dir!";
+const char EMPTY_STAMP[] = "Empty stamp";
 
 /*==== The table: every text above with the room of the place it is shown in ====*/
 
@@ -51,11 +59,19 @@ const ShownText SHOWN_TEXTS[] = {
     {CANT_SAVE, STATUS_CHARS, 0},           // Save that failed
     {MESSAGE_EXIT, STATUS_CHARS, 0},        // while the message editor is open
     {RESTORED, STATUS_CHARS, 0},            // "y" to the restore question
-    {FILE_IN_USE, STATUS_CHARS, 1},         // at start, when another editor has the file
+    {FILE_IN_USE, STATUS_CHARS, 1},         // another editor has the file: at start, or saved to
     {READ_ERROR, STATUS_CHARS, 0},          // at start, the file cut short
     {CANT_READ, STATUS_CHARS, 0},           // at start, the file unreadable
     {NEW_FILE, STATUS_CHARS, 0},            // at start, no such file yet
     {SET_FULL_TEXT, OVERVIEW_BAR_CHARS, 0}, // the overview's bar, in red
+    {MSGS_FULL, STATUS_CHARS, 0},           // m with all ten messages in use
+    {EFFECTORS_SHOWN, STATUS_CHARS, 0},     // v, the effector view on
+    {EFFECTORS_HIDDEN, STATUS_CHARS, 0},    // v again, off
+    {NO_JOURNAL, STATUS_CHARS, 0},          // a write of the journal failed
+    {JOURNAL_OK, STATUS_CHARS, 0},          // the journal is written again
+    {NO_BACKUP, STATUS_CHARS, 0},           // a save could not keep the old file
+    {UNSAFE_DIR, STATUS_CHARS, 0},          // a per-user folder is not the user's alone
+    {EMPTY_STAMP, STATUS_CHARS, 1},         // a capture of blank cells alone
 };
 const int SHOWN_TEXT_COUNT = (int)(sizeof SHOWN_TEXTS / sizeof SHOWN_TEXTS[0]);
 

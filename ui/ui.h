@@ -12,9 +12,10 @@
 //   edittools.cpp    strokes, undo and redo, rectangle and flood fill
 //   stamps.cpp       stamps, their capture, transforms, cut and preview
 //   help.cpp         the key table and the help screen
-//   textentry.cpp    the prompt box and the one-line text entry
+//   textentry.cpp    the prompt box, the one-line text entry, the yes-or-no question
 //   overview.cpp     all level slots at a glance, and the set operations
 //   commands.cpp     the seven commands of the command bar
+//   cellinfo.cpp     a cell's message and effector in sight
 //   messages.cpp     the message editor
 //   bgchooser.cpp    the background chooser
 //   recovery.cpp     the restore question at start-up
@@ -49,24 +50,50 @@ void DrawMsg(const char *text);
 // Draws the bar and the status text that were drawn last again.
 void RedrawStrip();
 
+// A note on the bar, in place of its items: a line about the cell under the
+// pointer, and a short tag at the bar's right end.
+constexpr int BAR_NOTE_SIZE = 64;
+constexpr int BAR_TAG_SIZE = 8;
+
+// Draws the bar with a note in place of its items and pushes it; a note too
+// long for the bar is cut and ends in "...".
+void DrawBarNote(const char *note, const char *tag);
+
+// Draws the bar with its items again in place of a note, and the status
+// text it covers.
+void RestoreBarItems(const TxtMenu items);
+
+// 1 when the bar drawn last shows these items; 1 when it shows this note
+// and tag. Neither draws anything.
+int BarShowsItems(const TxtMenu items);
+int BarShowsNote(const char *note, const char *tag);
+
 /*==== statustexts.cpp: every fixed text of the status line and the overview's bar ====*/
 
-extern const char CANT_UNDO[];     // undo with no step left
-extern const char CANT_REDO[];     // redo with no step left
-extern const char UNDONE[];        // a step was taken back
-extern const char REDONE[];        // a step was done again
-extern const char BOTH_KEPT[];     // both palettes kept: painting writes nothing
-extern const char FG_KEPT[];       // the foreground palette is kept
-extern const char BG_KEPT[];       // the background palette is kept
-extern const char NO_TIME[];       // Timer given no number
-extern const char NO_LEVEL[];      // GoTo given no level number
-extern const char ABORTED[];       // a text entry or a save given up
-extern const char SAVED[];         // the set was written
-extern const char CANT_SAVE[];     // the set could not be written
-extern const char MESSAGE_EXIT[];  // how to leave the message editor
-extern const char RESTORED[];      // the journal's work was brought back
-extern const char FILE_IN_USE[];   // another editor keeps the file's journal (red)
-extern const char SET_FULL_TEXT[]; // the overview's bar: a level would pass slot 99
+extern const char CANT_UNDO[];        // undo with no step left
+extern const char CANT_REDO[];        // redo with no step left
+extern const char UNDONE[];           // a step was taken back
+extern const char REDONE[];           // a step was done again
+extern const char BOTH_KEPT[];        // both palettes kept: painting writes nothing
+extern const char FG_KEPT[];          // the foreground palette is kept
+extern const char BG_KEPT[];          // the background palette is kept
+extern const char NO_TIME[];          // Timer given no number
+extern const char NO_LEVEL[];         // GoTo given no level number
+extern const char ABORTED[];          // a text entry or a save given up
+extern const char SAVED[];            // the set was written
+extern const char CANT_SAVE[];        // the set could not be written
+extern const char MESSAGE_EXIT[];     // how to leave the message editor
+extern const char RESTORED[];         // the journal's work was brought back
+extern const char FILE_IN_USE[];      // another editor keeps the file's journal (red)
+extern const char SET_FULL_TEXT[];    // the overview's bar: a level would pass slot 99
+extern const char MSGS_FULL[];        // m over a cell without an id, no message free
+extern const char EFFECTORS_SHOWN[];  // v turned the effector view on
+extern const char EFFECTORS_HIDDEN[]; // v turned it off
+extern const char NO_JOURNAL[];       // a write of the journal failed: changes are not safe
+extern const char JOURNAL_OK[];       // the journal is written again after a failure
+extern const char NO_BACKUP[];        // a save could not keep the replaced file as a backup
+extern const char UNSAFE_DIR[];       // a per-user folder is a link, another's or open to others
+extern const char EMPTY_STAMP[];      // a capture held only blank cells (red)
 
 // One text the editor shows, with the characters of the place it is shown
 // in (STATUS_CHARS, OVERVIEW_BAR_CHARS) and whether it is a warning.
@@ -153,8 +180,13 @@ int ConfirmQuit();
 // palette is not kept, nothing else.
 void PaintCell(LvlCell *cell, const MenuItem *fg, const MenuItem *bg);
 
+// 1 when both layers of a cell are empty (what "None" paints), whatever its
+// message id and effector.
+int BlankLayers(const LvlCell *cell);
+
 // Writes one cell of a stamp into a board cell: the codes of each layer whose
-// palette is not kept, with the message id and the effector.
+// palette is not kept, with the message id and the effector. A cell of the
+// stamp with both layers empty writes nothing.
 void PaintStampCell(LvlCell *cell, const LvlCell *from);
 
 // 1 when both palettes are kept, so painting writes nothing.
@@ -166,6 +198,7 @@ struct StampRec
     LvlCell Cells[BOARD_W][BOARD_H]; // Cells[x][y] for x < W, y < H
     int W, H;                        // size in cells; 0 when no stamp is held
     int AnchorX, AnchorY;            // the cell of the pattern where the capture began
+    unsigned Taken;                  // counts captures: another capture is another stamp
 };
 
 extern StampRec Stamp; // the stamp that is the brush; W 0 for the single-cell brush
@@ -185,6 +218,33 @@ const LvlCell *StampPatternAt(int dx, int dy);
 // board's edge are dropped.
 void PaintStamp(int x, int y);
 
+// The selected entry of a palette, the brush paints it; entry 0 when Sel
+// names no entry.
+const MenuItem *BrushEntry(const MenuRec *menu);
+
+// Paints the brush at board cell (x, y) of the current level: the stamp with
+// its anchor there, or the selected elements into the cell.
+void PaintBrushAt(int x, int y);
+
+// The brush before the current one, for w. A brush counts as used once it
+// has painted, or once it came whole in one gesture (a capture, a swap).
+// The first change of the brush after that (a palette click, a kept layer,
+// a capture, a pick, the end of a stamp) remembers it as it was; the
+// changes that follow, before the new brush is used, set up the new one
+// and remember nothing. Turning or flipping a stamp keeps the brush.
+//
+// ResetBrushMemory forgets it, FollowBrush runs once each editing pass and
+// notes what changed, SwapBrush makes the remembered brush the current one
+// and remembers the current one in its place.
+void ResetBrushMemory();
+void FollowBrush();
+void SwapBrush();
+
+// The brush's name for the status line, at most 11 characters: "Stamp WxH",
+// or the label of the entry that paints ("Wall", "Start"), both labels
+// ("Wall/Ice") when both layers paint and they fit, "Both kept!".
+void BrushName(char *text, size_t size);
+
 // Outlines the rectangle between two cells (any order) over the board, in
 // white with black inside; pushes nothing.
 void DrawCellOutline(int x0, int y0, int x1, int y1);
@@ -198,12 +258,43 @@ void ResetEditTools();
 // still open.
 void BeginPassChange();
 
-// Ends the pass's change, or keeps it open while the left button is held,
-// so a stroke from press to release is one step.
+// 1 while a stroke goes on: the left button held, or left Shift held over
+// the board (a sweep clearing message ids).
+int StrokeGoesOn();
+
+// Ends the pass's change, or keeps it open while the stroke goes on, so a
+// stroke from press to release (a sweep from Shift down to Shift up) is one
+// step.
 void EndPassChange();
 
 // Ends an open stroke (release, a level change, a command, undo).
 void EndStroke();
+
+// The most cells a line between two board cells holds.
+constexpr int LINE_CELLS = BOARD_W + BOARD_H - 1;
+
+// The cells a straight line from the centre of cell (x0, y0) to that of
+// (x1, y1) passes through, in order, (x0, y0) left out: each cell whose
+// inside the line crosses. Where it passes exactly through a corner it goes
+// on diagonally, since the two cells beside the corner are only touched at
+// a point. Fills cells (room for LINE_CELLS) and returns how many.
+int LineCells(int x0, int y0, int x1, int y1, int cells[][2]);
+
+// The held left button's stroke reaches cell (x, y): the brush is painted
+// at every cell of the line from the cell it painted last (LineCells), or at
+// (x, y) alone when the stroke has just begun or come back onto the board.
+void StrokeTo(int x, int y);
+
+// The same for held left Shift, which clears the message id of every cell
+// it sweeps over.
+void SweepTo(int x, int y);
+
+// The pointer left the board: a stroke and a sweep that come back start
+// afresh where they come back.
+void StrokesLeftBoard();
+
+// Shift was let go: the next sweep starts afresh.
+void SweepEnded();
 
 // Paints every cell of the rectangle between two cells (any order, clamped
 // to the board) with the selected elements.
@@ -242,8 +333,9 @@ void DrawStampPreview();
 
 // Makes the rectangle between cells (x0, y0) and (x1, y1) of the current
 // level (any order, cut at the board's edge) the brush; (x0, y0) is where the
-// capture began.
-void CaptureStamp(int x0, int y0, int x1, int y1);
+// capture began. Returns 0, keeping the brush as it was, when every cell of
+// the rectangle has both layers empty: such a stamp would paint nothing.
+int CaptureStamp(int x0, int y0, int x1, int y1);
 
 // Goes back to the single-cell brush.
 void DropStamp();
@@ -259,7 +351,9 @@ void TurnStamp();
 int OperCapture();
 
 // The stamp's keys in the editing loop: x, y, z transform it, Escape over the
-// board ends it, Delete right after a capture cuts the captured cells.
+// board ends it, Delete right after a capture cuts the captured cells; w over
+// the board swaps the brush with the one used before it (SwapBrush) and
+// names it on the status line.
 void OperStampKeys();
 
 // Says what the brush is on the status line ("Stamp WxH", a kept layer);
@@ -303,18 +397,22 @@ extern const int KEY_TABLE_COUNT;
 // number of lines.
 int WrapHelpText(const char *text, int width, int *starts, int *lengths, int most);
 
-// The lines the help screen needs for the whole table (at most HELP_LINES
-// fit over the board).
+// The help screen shows the table on as many pages as it needs: one when
+// it fits the board, else pages of HELP_LINES - 1 lines over a last line
+// that says how to turn them. HelpPages counts them; HelpLines gives the
+// lines of the fullest page (at most HELP_LINES fit over the board).
+int HelpPages();
 int HelpLines();
 
 // Draws the help screen over the board and pushes it.
 void DrawHelp();
 
 // Shows the help screen until a key or a click, which does nothing else;
-// then the board as it was.
+// then the board as it was. Space and Page Down turn to the next page,
+// Page Up to the one before, when there are several.
 void ShowHelp();
 
-/*==== textentry.cpp: the prompt box and the one-line text entry ====*/
+/*==== textentry.cpp: the prompt box, the one-line text entry, the yes-or-no question ====*/
 
 // Draws the prompt box over the board with the prompt text.
 void InputScr(const char *prompt);
@@ -363,6 +461,26 @@ void RunOverview();
 // Runs command c (1 "Name|" .. 7 "Save|") to its end.
 void RunCommand(int c);
 
+/*==== cellinfo.cpp: a cell's message and effector in sight ====*/
+
+// Once a pass of the editing loop: the bar shows the message and the
+// effector of the cell under the pointer, or its items over any other cell
+// and off the board. Draws only when that differs from what the bar shows.
+void ShowCellNote();
+
+// The first message of rec whose text is empty and to which no cell
+// points; -1 when all ten are in use.
+int FreeMessage(const LvlRec *rec);
+
+// m over cell (x, y) of the current level: types the cell's message, or,
+// for a cell without an id, the first free message, which the cell then
+// points to. Id and text are one step; a cancel leaves the level as it
+// was. "Msgs full!" when the cell has no id and no message is free.
+void EditCellMessage(int x, int y);
+
+// v: turns the board's effector view on or off and says which.
+void ToggleEffectorView();
+
 /*==== messages.cpp: the message editor ====*/
 
 // Draws the current level's ten messages over the top of the board.
@@ -401,7 +519,22 @@ extern char JournalFor[JOURNAL_PATH_SIZE]; // the level file the journal is kept
 // is not an absolute path to a folder.
 const char *UserFolder();
 
-// Asks "Restore unsaved changes? (y/n)" over the first screen. y makes the
-// set the journal's state, n removes the journal. Returns 1 once answered;
-// 0 for a quit request, which leaves the journal for the next start.
+// Asks "Restore unsaved changes? (y/n)" over the first screen, or "File
+// changed since. Restore? (y/n)" when the level file is not the version the
+// journal was made against. y makes the set the journal's state, n removes
+// the journal. Returns 1 once answered; 0 for a quit request, which leaves
+// the journal for the next start.
 int OfferRestore();
+
+// After a save under another name than the journal's: the journal follows
+// the file saved to. Returns FILE_IN_USE when it cannot (another editor has
+// that file): changes then go on into the old file's journal, and
+// WatchJournal moves it once it can. Returns null otherwise.
+const char *FollowJournal();
+
+// Once an editing pass: says in red on the status line when the journal
+// fails ("No journal!") and again when it works ("Journal ok"), once each;
+// while it fails with changes unsaved, tries a whole new journal every few
+// seconds; and moves a journal that could not follow a save as soon as it
+// can.
+void WatchJournal();

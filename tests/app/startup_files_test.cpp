@@ -8,6 +8,8 @@
 #include <dirent.h>
 #include <grp.h>
 #include <string>
+#include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "level/history.h"
+#include "level/journal.h"
 #include "level/levelfile.h"
 #include "support/files.h"
 #include "support/support.h"
@@ -59,6 +62,55 @@ void LookAborted()
 void LookSaved()
 {
     Seen += ScreenShowsText(351, 401, "Saved...", GREY, STATUS_BOX) ? 'S' : 's';
+}
+void LookRestoreChanged()
+{
+    Seen += ScreenShowsText(1, 151, "File changed since. Restore? (y/n)", WHITE, PROMPT_BOX) ? 'Q'
+                                                                                             : 'q';
+}
+void LookChangedOnDisk()
+{
+    Seen += ScreenShowsText(1, 151, "File changed on disk. Overwrite? (y/n)", WHITE, PROMPT_BOX)
+                ? 'C'
+                : 'c';
+}
+void LookRestored()
+{
+    Seen += ScreenShowsText(351, 401, "Restored...", GREY, STATUS_BOX) ? 'R' : 'r';
+    Seen += Unsaved ? 'U' : 'u';
+}
+void LookNoJournal()
+{
+    Seen += ScreenShowsText(351, 401, "No journal!", RED, STATUS_BOX) ? 'J' : 'j';
+}
+void LookJournalOk()
+{
+    Seen += ScreenShowsText(351, 401, "Journal ok", GREY, STATUS_BOX) ? 'O' : 'o';
+}
+void LookUnsafeDir()
+{
+    Seen += ScreenShowsText(351, 401, "Unsafe dir!", RED, STATUS_BOX) ? 'D' : 'd';
+    Seen += JournalOn ? 'J' : 'j';
+}
+void SyncJournal()
+{
+    JournalSync();
+}
+
+// A change of the level on the board: a message id typed over a cell.
+void ScriptChange(const char *digit)
+{
+    ScriptMove(30, 30);
+    ScriptNext();
+    ScriptKeys(digit);
+    ScriptNext();
+    ScriptCall(SyncJournal); // the writer is done before the pass looks
+    ScriptNext();
+}
+
+void LookNoBackup()
+{
+    Seen += ScreenShowsText(351, 401, "No backup!", RED, STATUS_BOX) ? 'B' : 'b';
 }
 void LookCantSave()
 {
@@ -270,7 +322,7 @@ TEST_F(StartupFiles, AFileThatCannotBeOpenedIsNotAFreshStart)
             ScriptCall(LookNotWhole);
             ScriptKeys("y");
             ScriptNext();
-            ScriptCall(LookSaved);
+            ScriptCall(LookNoBackup);
         },
         true);
     if (run.status == 100)
@@ -281,8 +333,9 @@ TEST_F(StartupFiles, AFileThatCannotBeOpenedIsNotAFreshStart)
     EXPECT_EQ(run.status, 0);
     // The blank level 0 only looked at is no change, as on any fresh start;
     // the save over the file asks all the same.
-    EXPECT_EQ(run.seen, "CuQAQS");
-    // A file we may not read cannot be kept as a backup either.
+    EXPECT_EQ(run.seen, "CuQAQB");
+    // A file we may not read cannot be kept as a backup either: saved, and
+    // the status line says that the old file is not kept.
     EXPECT_EQ(run.stderrText, file + ": cannot be read: Permission denied\n" +
                                   "Ostrel: can't keep a backup of " + file +
                                   ": Permission denied\n");
@@ -332,4 +385,117 @@ TEST_F(StartupFiles, FilesThatAreNoPlainFilesAreNotRead)
                                   "Error loading ./img/wall.bmp!\n"
                                   "/dev/zero: cannot be read: not a plain file\n"
                                   "./bgimages.txt: not a plain file, not read\n");
+}
+
+TEST_F(StartupFiles, ARestoreOverAFileChangedOutsideSaysSoAndTheSaveAsks)
+{
+    // An editor kept a journal of the file and did not end; then another
+    // program changed the file.
+    std::string file = Path("set.lvl");
+    memset(Lvl, 0, sizeof Lvl);
+    ActivationReset(&Lvl[0], 0);
+    Lvl[0].Defined = 1;
+    ASSERT_EQ(Save(file.c_str()), 1);
+    ASSERT_EQ(OpenSet(file.c_str()), 1);
+    ASSERT_EQ(JournalOpen(Path("home/.tavrik").c_str(), file.c_str()), JOURNAL_READY);
+    BeginChange(0);
+    CopyText(Lvl[0].Name, sizeof Lvl[0].Name, "Journalled");
+    EndChange();
+    JournalClose();
+    std::string theirs = ReadFile(file) + ">---\nname=Theirs\n";
+    FILE *f = fopen(file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs(theirs.c_str(), f);
+    fclose(f);
+
+    EditorRun run = Editor(
+        file,
+        []
+        {
+            ScriptCall(LookRestoreChanged);
+            ScriptKeys("y");
+            ScriptNext();
+            ScriptCall(LookRestored);
+            ScriptNext();
+            ScriptSave();
+            ScriptCall(LookChangedOnDisk);
+            ScriptKeys("n");
+            ScriptNext();
+            ScriptCall(LookAborted);
+        },
+        false);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.seen, "QRUCA");
+    EXPECT_EQ(ReadFile(file), theirs) << "the outside change was written over";
+}
+
+TEST_F(StartupFiles, AFullHomeSaysSoInRedAndAgainWhenTheJournalWorks)
+{
+    if (mount("tmpfs", Path("home").c_str(), "tmpfs", 0, "size=64k") != 0)
+    {
+        GTEST_SKIP() << "mounting a tmpfs is not allowed here: " << strerror(errno);
+    }
+    // Everything but the folders taken by another file.
+    int fd = open(Path("home/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    static char block[4096];
+    while (write(fd, block, sizeof block) > 0)
+    {
+    }
+    close(fd);
+    std::string file = Path("set.lvl");
+    memset(Lvl, 0, sizeof Lvl);
+    ActivationReset(&Lvl[0], 0);
+    Lvl[0].Defined = 1;
+    ASSERT_EQ(Save(file.c_str()), 1);
+    static std::string filler;
+    filler = Path("home/filler");
+    EditorRun run = Editor(
+        file,
+        []
+        {
+            ScriptNext();
+            ScriptChange("3");
+            ScriptCall(LookNoJournal);
+            ScriptNext();
+            ScriptChange("4"); // no word again while it still fails
+            ScriptCall(LookNoJournal);
+            ScriptNext();
+            ScriptCall([] { unlink(filler.c_str()); });
+            ScriptChange("5");
+            ScriptCall(LookJournalOk);
+            ScriptKeys("q");
+            ScriptNext();
+            ScriptKeys("y");
+            ScriptNext();
+        },
+        false);
+    umount2(Path("home").c_str(), MNT_DETACH);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.seen, "JJO");
+    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("No space left on device"), std::string::npos);
+}
+
+TEST_F(StartupFiles, APerUserFolderOfAnotherUserIsRefusedInRed)
+{
+    ASSERT_EQ(mkdir(Path("home/.tavrik").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(Path("home/.tavrik/recovery").c_str(), 0700), 0);
+    if (getuid() != 0 || chown(Path("home/.tavrik/recovery").c_str(), NOBODY, NOBODY) != 0)
+    {
+        GTEST_SKIP() << "cannot give a folder to another user here";
+    }
+    std::string file = Path("set.lvl");
+    memset(Lvl, 0, sizeof Lvl);
+    ActivationReset(&Lvl[0], 0);
+    Lvl[0].Defined = 1;
+    ASSERT_EQ(Save(file.c_str()), 1);
+    EditorRun run = Editor(
+        file, [] { ScriptCall(LookUnsafeDir); }, false);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.seen, "Dj");
+    EXPECT_EQ(run.stderrText, "Ostrel: " + Path("home/.tavrik/recovery") +
+                                  " belongs to another user, so nothing is kept in it (no "
+                                  "journal, backups or rewrite copies)\n");
 }

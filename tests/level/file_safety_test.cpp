@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <grp.h>
 #include <string>
@@ -443,4 +444,74 @@ TEST_F(FileSafety, AFailedRewriteInPlacePutsTheOldBytesBack)
     MakeSet(2, 's');
     EXPECT_EQ(InChild(SaveTo, target, true), 0);
     EXPECT_EQ(ReadFile(target), kept);
+}
+
+TEST_F(FileSafety, ARewriteFolderThatIsNotTheUsersAloneIsNotUsed)
+{
+    // The rewrite folder as a link to a folder elsewhere, and as another
+    // user's folder: no copy goes there, and the file is not touched.
+    std::string source = Path("volume.lvl");
+    std::string target = Path("set.lvl");
+    MakeSet(1, 'o');
+    ASSERT_EQ(Save(source.c_str()), 1);
+    const std::string kept = ReadFile(source);
+    WriteBytes(target, "");
+    if (!Mount(source, target, nullptr, MS_BIND, nullptr))
+    {
+        GTEST_SKIP() << "bind mounts are not allowed here: " << strerror(errno);
+    }
+    std::string tavrik = Path("home/.tavrik");
+    std::string elsewhere = Path("elsewhere");
+    ASSERT_EQ(mkdir(tavrik.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0777), 0);
+    ASSERT_EQ(symlink(elsewhere.c_str(), RecoveryDir), 0);
+    MakeSet(5, 'n');
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Save(target.c_str()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(" is a link"), std::string::npos);
+    EXPECT_EQ(ReadFile(target), kept);
+    EXPECT_TRUE(Entries(elsewhere).empty());
+    ASSERT_EQ(unlink(RecoveryDir), 0);
+
+    ASSERT_EQ(mkdir(RecoveryDir, 0700), 0);
+    ASSERT_EQ(chown(RecoveryDir, NOBODY, NOBODY), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Save(target.c_str()), 0);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("belongs to another user"),
+              std::string::npos);
+    EXPECT_EQ(ReadFile(target), kept);
+
+    // Ours again: the rewrite goes ahead.
+    ASSERT_EQ(chown(RecoveryDir, 0, 0), 0);
+    EXPECT_EQ(Save(target.c_str()), 1);
+    EXPECT_EQ(ReadFile(target), Written());
+    EXPECT_TRUE(Entries(RecoveryDir).empty());
+}
+
+/*==== Long names ====*/
+
+TEST_F(FileSafety, AFileWhosePathIsNearTheLongestIsSaved)
+{
+    // Folders of up to 200-byte names down to where a file name of 100
+    // bytes makes the whole path 4094 bytes long, one short of the most
+    // the system takes; the new file's name beside it would be longer.
+    const size_t longest = PATH_MAX - 2;
+    std::string path = dir;
+    while (longest - path.size() > 1 + 100 + 1)
+    {
+        size_t room = longest - path.size() - 1 - 100 - 1;
+        path += "/" + std::string(std::min<size_t>(200, room), 'd');
+        ASSERT_EQ(mkdir(path.c_str(), 0755), 0) << strerror(errno);
+    }
+    std::string name = std::string(longest - path.size() - 1 - 4, 'f') + ".lvl";
+    std::string target = path + "/" + name;
+    ASSERT_EQ(target.size(), (size_t)PATH_MAX - 2);
+    for (char tag : {'a', 'b'}) // a new file, then one replaced
+    {
+        MakeSet(2, tag);
+        ASSERT_EQ(Save(target.c_str()), 1)
+            << tag << ": " << SaveError.Step << ": " << strerror(SaveError.Errno);
+        EXPECT_EQ(ReadFile(target), Written());
+        EXPECT_EQ(Entries(path), std::vector<std::string>{name});
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <filesystem>
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -73,8 +74,34 @@ class Journal : public ::testing::Test
     {
         JournalClose();
         ClearHistory();
+        KeepJournals();
         std::string cmd = "rm -rf '" + Dir + "'";
         ASSERT_EQ(system(cmd.c_str()), 0);
+    }
+
+    // With OSTREL_KEEP_JOURNALS naming a folder, every journal the test
+    // left (whole, cut or damaged) is copied there: the seeds of the
+    // journal reader's fuzz target.
+    void KeepJournals()
+    {
+        const char *keep = getenv("OSTREL_KEEP_JOURNALS");
+        if (!keep || !keep[0])
+        {
+            return;
+        }
+        std::string test = testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::error_code ec;
+        std::filesystem::create_directories(keep, ec);
+        for (const auto &e : std::filesystem::recursive_directory_iterator(Dir, ec))
+        {
+            std::string name = e.path().filename().string();
+            if (e.is_regular_file() && name.find(".journal") != std::string::npos &&
+                name.find(".lock") == std::string::npos)
+            {
+                std::filesystem::copy_file(e.path(), std::string(keep) + "/" + test + "-" + name,
+                                           std::filesystem::copy_options::overwrite_existing, ec);
+            }
+        }
     }
 
     // One change of a level through the history, as the editor makes it.
@@ -89,8 +116,11 @@ class Journal : public ::testing::Test
     // The set as a journal gives it back, or the reader's -1.
     int ReadBack(const std::string &file, LvlRec *set, int *level)
     {
-        char path[JOURNAL_PATH_SIZE];
-        return ReadJournal(file.c_str(), set, level, path, sizeof path);
+        static JournalRead read;
+        int records = ReadJournal(file.c_str(), &read);
+        memcpy(set, read.Set, sizeof read.Set);
+        *level = read.Level;
+        return records;
     }
 
     static int SameLevels(const LvlRec *a, const LvlRec *b)
@@ -127,7 +157,8 @@ TEST_F(Journal, ACutLastRecordGivesBackExactlyTheRecordsBeforeIt)
     JournalClose();
 
     int level = -1;
-    ASSERT_EQ(ReadBack(JournalName(), ReadSet, &level), 3);
+    ASSERT_EQ(ReadBack(JournalName(), ReadSet, &level),
+              4); // the set, the file's version, three levels
     EXPECT_TRUE(SameLevels(ReadSet, Snapshots[2]));
     EXPECT_EQ(level, 2);
 
@@ -138,7 +169,7 @@ TEST_F(Journal, ACutLastRecordGivesBackExactlyTheRecordsBeforeIt)
     {
         WriteBytes(cut, whole.substr(0, n));
         memset(ReadSet, 0x55, sizeof ReadSet);
-        ASSERT_EQ(ReadBack(cut, ReadSet, &level), 2) << "cut at " << n;
+        ASSERT_EQ(ReadBack(cut, ReadSet, &level), 3) << "cut at " << n;
         ASSERT_TRUE(SameLevels(ReadSet, Snapshots[1])) << "cut at " << n;
         ASSERT_EQ(level, 0) << "cut at " << n;
     }
@@ -161,8 +192,8 @@ TEST_F(Journal, ABrokenChecksumInTheMiddleRestoresUpToIt)
     JournalSync();
     std::string bytes = ReadFile(JournalName());
     JournalClose();
-    // Records: the set, then three levels of equal size. Damage the body of
-    // the third record (the second level record).
+    // Records: the set, the file's version, then three levels of equal size.
+    // Damage the body of the fourth record (the second level record).
     size_t levelRecord = 8 + 9 + sizeof(LvlRec);
     size_t third = bytes.size() - 2 * levelRecord;
     std::string broken = Dir + "/broken.journal";
@@ -172,7 +203,7 @@ TEST_F(Journal, ABrokenChecksumInTheMiddleRestoresUpToIt)
         damaged[at] = (char)(damaged[at] ^ 0x20);
         WriteBytes(broken, damaged);
         int level;
-        EXPECT_EQ(ReadBack(broken, ReadSet, &level), 2) << "byte " << at;
+        EXPECT_EQ(ReadBack(broken, ReadSet, &level), 3) << "byte " << at;
         EXPECT_TRUE(SameLevels(ReadSet, Snapshots[0])) << "byte " << at;
     }
 }
@@ -186,7 +217,7 @@ TEST_F(Journal, UndoRedoAndActivationAreJournalledAndTheSavedStateRemovesIt)
     memcpy(Snapshots[0], Lvl, sizeof Lvl);
     JournalSync();
     int level;
-    ASSERT_EQ(ReadBack(JournalName(), ReadSet, &level), 3);
+    ASSERT_EQ(ReadBack(JournalName(), ReadSet, &level), 4);
     EXPECT_TRUE(SameLevels(ReadSet, Snapshots[0]));
     EXPECT_EQ(ReadSet[0].Cells[2][2].FgType, 0 + ' ');
 
@@ -198,7 +229,7 @@ TEST_F(Journal, UndoRedoAndActivationAreJournalledAndTheSavedStateRemovesIt)
     // The next change starts a whole journal again.
     ASSERT_TRUE(Redo(0));
     JournalSync();
-    EXPECT_EQ(ReadBack(JournalName(), ReadSet, &level), 1);
+    EXPECT_EQ(ReadBack(JournalName(), ReadSet, &level), 2);
     EXPECT_EQ(ReadSet[0].Cells[1][1].FgType, 'X');
 }
 
@@ -228,7 +259,7 @@ TEST_F(Journal, RestoreGivesTheLastStateWithFreshHistoriesMarkedUnsaved)
     // The restored state is a journal of its own at once.
     JournalSync();
     int level;
-    EXPECT_EQ(ReadBack(JournalName(), ReadSet, &level), 1);
+    EXPECT_EQ(ReadBack(JournalName(), ReadSet, &level), 2);
     EXPECT_TRUE(SameLevels(ReadSet, Snapshots[0]));
     EXPECT_EQ(level, 1);
 }
@@ -344,7 +375,8 @@ TEST_F(Journal, SetOperationsGoInWholeAndUndoingThemAllRemovesTheJournal)
     memcpy(Snapshots[0], Lvl, sizeof Lvl);
     JournalSync();
     int level;
-    ASSERT_EQ(ReadBack(JournalName(), ReadSet, &level), 1); // started afresh with the set
+    ASSERT_EQ(ReadBack(JournalName(), ReadSet, &level),
+              2); // started afresh: the set and the file's version
     EXPECT_TRUE(SameLevels(ReadSet, Snapshots[0]));
     EXPECT_STREQ(ReadSet[0].Name, "Level 2");
     EXPECT_STREQ(ReadSet[2].Name, "Level 0");

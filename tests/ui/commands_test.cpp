@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "render/render.h"
 #include "support/support.h"
 #include "support/files.h"
+#include "ui/public.h"
 #include "ui/ui.h"
 
 // What the screen showed while an entry was open.
@@ -444,4 +446,82 @@ TEST_F(Commands, NameFromTheCommandBar)
     EXPECT_STREQ(Lvl[0].Name, "Quest");
     EXPECT_EQ(Unsaved, 1);
     EXPECT_EQ(CloseRequests, 2u); // the guard asked, and the second request ended it
+}
+
+// A save under the name of a file that another editor has open: "File in
+// use" in red, the changes go on into the old file's journal, and the
+// journal moves to the file saved to once the other editor lets it go.
+TEST_F(Commands, ASaveAsAFileOpenElsewhereSaysSoAndTheJournalFollowsLater)
+{
+    char savedHome[sizeof GAME_HOME];
+    memcpy(savedHome, GAME_HOME, sizeof savedHome);
+    std::string home = Dir + "/home/.tavrik";
+    ASSERT_EQ(mkdir((Dir + "/home").c_str(), 0700), 0);
+    CopyText(GAME_HOME, sizeof GAME_HOME, home.c_str());
+    std::string own = Dir + "/a.lvl";
+    std::string other = Dir + "/b.lvl";
+    ASSERT_EQ(Save(own.c_str()), 1);
+    ASSERT_EQ(Save(other.c_str()), 1);
+    ASSERT_EQ(OpenSet(own.c_str()), 1);
+    Level = 0;
+    CopyText(LFile, sizeof LFile, own.c_str());
+    StartJournal();
+    ASSERT_TRUE(JournalOn);
+    std::string first = JournalName();
+
+    int hold[2], ready[2];
+    ASSERT_EQ(pipe(hold), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        char c;
+        close(hold[1]);
+        int got = JournalOpen(home.c_str(), other.c_str());
+        if (write(ready[1], &got, sizeof got) != (ssize_t)sizeof got)
+        {
+            _exit(1);
+        }
+        while (read(hold[0], &c, 1) > 0)
+        {
+        }
+        _exit(0);
+    }
+    close(hold[0]);
+    int got = 0;
+    ASSERT_EQ(read(ready[0], &got, sizeof got), (ssize_t)sizeof got);
+    ASSERT_EQ(got, JOURNAL_READY);
+
+    BeginChange(0);
+    CopyText(Lvl[0].Name, sizeof Lvl[0].Name, "Before");
+    EndChange();
+    ScriptClear();
+    ScriptKeys(std::string(own.size(), '\b').append(other).append("\r").c_str());
+    ScriptKeys("y");
+    ScriptStart();
+    RunCommand(7);
+    ScriptStop();
+    EXPECT_STREQ(LFile, other.c_str());
+    EXPECT_TRUE(ScreenShowsText(351, 401, "File in use", SDL_Color{250, 50, 50, 0},
+                                SDL_Color{16, 16, 16, 0}));
+    EXPECT_EQ(JournalName(), first);
+    BeginChange(0);
+    CopyText(Lvl[0].Name, sizeof Lvl[0].Name, "After");
+    EndChange();
+    JournalSync();
+    EXPECT_NE(ReadFile(first).find("After"), std::string::npos) << "the change is not kept";
+
+    close(hold[1]);
+    waitpid(pid, nullptr, 0);
+    SDL_Delay(2100); // the journal tries again every two seconds
+    WatchJournal();
+    EXPECT_STREQ(JournalFor, other.c_str());
+    EXPECT_NE(std::string(JournalName()).find("/b.lvl-"), std::string::npos) << JournalName();
+    EXPECT_NE(ReadFile(JournalName()).find("After"), std::string::npos);
+    EXPECT_EQ(access(first.c_str(), F_OK), -1);
+    EXPECT_TRUE(ScreenShowsText(351, 401, "Journal ok", SDL_Color{200, 200, 200, 0},
+                                SDL_Color{16, 16, 16, 0}));
+    JournalClose();
+    memcpy(GAME_HOME, savedHome, sizeof savedHome);
 }

@@ -122,7 +122,7 @@ TEST_F(Editor, ADragPaintsEachCellItIsFoundIn)
     ScriptNext();
     ScriptMove(50, 30);
     ScriptNext();
-    ScriptMove(110, 30); // a fast move: cells (3, 1) and (4, 1) are jumped over
+    ScriptMove(110, 30); // a fast move: cells (3, 1) and (4, 1) are painted on the way
     ScriptNext();
     ScriptButton(SDL_BUTTON_LEFT, 0);
     ScriptNext();
@@ -133,7 +133,7 @@ TEST_F(Editor, ADragPaintsEachCellItIsFoundIn)
     {
         int x, y, painted;
     } cells[] = {{0, 0, 1}, {1, 0, 1}, {2, 0, 1}, {2, 1, 1}, {5, 1, 1},
-                 {3, 1, 0}, {4, 1, 0}, {1, 1, 0}, {7, 1, 0}, {0, 1, 0}};
+                 {3, 1, 1}, {4, 1, 1}, {1, 1, 0}, {7, 1, 0}, {0, 1, 0}};
     for (const auto &c : cells)
     {
         EXPECT_EQ(Painted(Cell(c.x, c.y), 'x', 'T'), c.painted) << c.x << "," << c.y;

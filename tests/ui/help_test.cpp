@@ -2,6 +2,8 @@
 // click that closes it does nothing else, and every pixel is back as it was.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,7 +150,87 @@ TEST_F(Help, HOverThePalettesOrTheBarIsNoHelp)
     EXPECT_EQ(Shots[2], Shots[3]);
 }
 
-// The whole table fits the board, and every gesture fits its column.
+// How often each gesture of the table was seen at the start of a help line,
+// over the pages shown so far.
+std::map<std::string, int> SeenKeys;
+
+void NoteKeys()
+{
+
+    const SDL_Color white = {255, 255, 255, 0};
+    const SDL_Color box = {24, 24, 40, 0};
+    std::set<std::string> keys;
+    for (int i = 0; i < KEY_TABLE_COUNT; i++)
+    {
+        keys.insert(KEY_TABLE[i].Keys);
+    }
+    for (const std::string &k : keys)
+    {
+        for (int row = 0; row < HELP_LINES; row++)
+        {
+            // The column after a gesture is always blank.
+            SeenKeys[k] += ScreenShowsText(12, 4 + 9 * row, (k + " ").c_str(), white, box);
+        }
+    }
+}
+
+// Space and Page Down turn the pages, the last to the first again, Page Up
+// turns back; every entry of the table is on exactly one page, whole; any
+// other key closes the help as ever.
+TEST_F(Help, PagesShowEveryEntryOnceAndTurnBothWays)
+{
+    int pages = HelpPages();
+    ASSERT_GE(pages, 1);
+    SeenKeys.clear();
+    ScriptMove(100, 100);
+    ScriptNext(2);
+    Shoot(); // 0: the board
+    ScriptTap(SDLK_F1, 0);
+    ScriptNext(2);
+    Shoot(); // 1: the first page
+    ScriptCall(NoteKeys);
+    ScriptNext();
+    for (int p = 1; p < pages; p++)
+    {
+        ScriptTap(p % 2 ? SDLK_SPACE : SDLK_PAGEDOWN, p % 2 ? ' ' : 0);
+        ScriptNext(2);
+        ScriptCall(NoteKeys);
+        ScriptNext();
+    }
+    Shoot(); // 2: the last page
+    ScriptTap(SDLK_PAGEUP, 0);
+    ScriptNext(2);
+    ScriptTap(SDLK_PAGEDOWN, 0);
+    ScriptNext(2);
+    Shoot(); // 3: the last page again
+    ScriptTap(SDLK_SPACE, ' ');
+    ScriptNext(2);
+    Shoot(); // 4: the first again
+    ScriptTap(SDLK_a, 'a');
+    ScriptNext(2);
+    Shoot(); // 5: closed
+    Run();
+    ASSERT_EQ(Shots.size(), 6u);
+    EXPECT_EQ(Shots[1], Shots[4]);
+    EXPECT_EQ(Shots[2], Shots[3]);
+    EXPECT_EQ(Shots[0], Shots[5]);
+    EXPECT_NE(Shots[0], Shots[1]);
+    if (pages > 1)
+    {
+        EXPECT_NE(Shots[1], Shots[2]);
+    }
+    std::map<std::string, int> want;
+    for (int i = 0; i < KEY_TABLE_COUNT; i++)
+    {
+        want[KEY_TABLE[i].Keys]++;
+    }
+    for (const auto &w : want)
+    {
+        EXPECT_EQ(SeenKeys[w.first], w.second) << w.first;
+    }
+}
+
+// Every page of the table fits the board, and every gesture fits its column.
 TEST(KeyTable, FitsTheHelpScreen)
 {
     EXPECT_LE(HelpLines(), HELP_LINES);

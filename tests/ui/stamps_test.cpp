@@ -400,8 +400,12 @@ TEST_F(Stamps, PaintsTheWholeStampAsOneStep)
     EXPECT_TRUE(SameCell(l.Cells[18][10], Original.Cells[0][0]));
     EXPECT_TRUE(SameCell(l.Cells[18][11], Original.Cells[0][1]));
     EXPECT_TRUE(SameCell(l.Cells[19][10], Original.Cells[0][0]));
-    EXPECT_TRUE(SameCell(l.Cells[19][11], Original.Cells[0][1]));
-    EXPECT_TRUE(SameCell(l.Cells[19][19], Original.Cells[0][0]));
+    // The jump down the last column lays the stamp at every cell of it, each
+    // anchor over the cell the one before it laid below itself.
+    for (int y = 11; y <= 19; y++)
+    {
+        EXPECT_TRUE(SameCell(l.Cells[19][y], Original.Cells[0][0])) << "19," << y;
+    }
     EXPECT_TRUE(SameCell(l.Cells[18][12], Original.Cells[18][12])) << "nothing painted below";
     EXPECT_EQ(UnsavedCount, 1);
     EXPECT_EQ(Unsaveds[0], 1);
@@ -875,4 +879,85 @@ TEST_F(Stamps, AKeptPaletteShowsIt)
         }
     }
     EXPECT_GT(title, 10);
+}
+
+// A cell of the stamp with both layers empty paints nothing: what lies
+// under it keeps its codes, its message id and its effector, and the
+// preview shows the board through it. The cut still clears the whole
+// rectangle, and a capture of blank cells alone is no stamp.
+TEST_F(Stamps, BlankCellsLeaveWhatLiesUnderThem)
+{
+    for (int i : {2, 3})
+    {
+        LvlCell &c = Lvl[0].Cells[i][i];
+        c.FgSprite = c.FgType = c.BgSprite = c.BgType = ' ';
+        c.MsgId = 5;
+        c.Effector = 4;
+    }
+    Original = Lvl[0];
+    MarkSaved();
+    Capture(2, 2, 3, 3); // blank on its diagonal
+    ClickAt(10, 10);
+    ScriptCall(TakeSnapshot); // the preview at (10, 10)
+    ScriptNext();
+    Run();
+    const LvlRec &l = Lvl[0];
+    EXPECT_TRUE(SameCell(l.Cells[11][10], Original.Cells[3][2]));
+    EXPECT_TRUE(SameCell(l.Cells[10][11], Original.Cells[2][3]));
+    EXPECT_TRUE(SameCell(l.Cells[10][10], Original.Cells[10][10])) << "id and effector too";
+    EXPECT_TRUE(SameCell(l.Cells[11][11], Original.Cells[11][11]));
+    // Inside the outline's two pixels: a blank cell (10, 10) shows the
+    // board, a cell that paints (11, 10) the stamp.
+    std::vector<Uint32> clean = CleanBoard();
+    int differs = 0, innerDiffers = 0;
+    for (int y = 2; y < 18; y++)
+    {
+        for (int x = 2; x < 18; x++)
+        {
+            innerDiffers += Snapshot[400 * (200 + y) + 200 + x] != clean[400 * (200 + y) + 200 + x];
+            differs += Snapshot[400 * (200 + y) + 220 + x] != clean[400 * (200 + y) + 220 + x];
+        }
+    }
+    EXPECT_EQ(innerDiffers, 0) << "the board shows through a blank cell of the preview";
+    EXPECT_GT(differs, 100) << "a cell that paints shows in the preview";
+
+    // The cut clears the whole rectangle, blank cells' ids and effectors too.
+    SetUp();
+    for (int i : {2, 3})
+    {
+        LvlCell &c = Lvl[0].Cells[i][i];
+        c.FgSprite = c.FgType = c.BgSprite = c.BgType = ' ';
+        c.MsgId = 5;
+    }
+    MarkSaved();
+    Capture(2, 2, 3, 3);
+    Key(SDLK_DELETE, 127);
+    Run();
+    LvlCell blank;
+    BlankCell(&blank);
+    for (int x = 2; x <= 3; x++)
+    {
+        for (int y = 2; y <= 3; y++)
+        {
+            EXPECT_TRUE(SameCell(Lvl[0].Cells[x][y], blank)) << x << "," << y;
+        }
+    }
+
+    // Blank cells alone: "Empty stamp" in red, and the stamp held before
+    // stays the brush.
+    SetUp();
+    for (int x = 5; x <= 6; x++)
+    {
+        LvlCell &c = Lvl[0].Cells[x][5];
+        c.FgSprite = c.FgType = c.BgSprite = c.BgType = ' ';
+        c.MsgId = 2;
+    }
+    MarkSaved();
+    Capture(0, 0, 2, 0);
+    Capture(5, 5, 6, 5);
+    Run();
+    EXPECT_TRUE(StatusSays("Empty stamp"));
+    EXPECT_GT(CountPixels(screen, 351, 401, 439, 409, 250, 50, 50), 0) << "in red";
+    EXPECT_EQ(Stamp.W, 3) << "the stamp before it stays";
+    EXPECT_EQ(Stamp.H, 1);
 }

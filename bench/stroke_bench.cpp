@@ -1,0 +1,58 @@
+// A fast stroke against the slow one: the pointer crossing 20 cells of a
+// row between two passes of the editing loop, against the same 20 cells
+// crossed one pass at a time.
+//
+// Each pass of a stroke paints what the pointer crossed since the last one
+// (StrokeTo) and redraws the board once (DrawGame), as the editing pass
+// does. The jump paints the 20 cells of the line in one pass and redraws
+// once; the floor is 20 passes of one cell each. The jump may cost no more
+// than its floor.
+#include <benchmark/benchmark.h>
+
+#include "bench/bench.h"
+#include "render/render.h"
+#include "ui/ui.h"
+
+constexpr int ROW = 9;
+
+static void SetUpStroke()
+{
+    static int ready = 0;
+    if (!ready)
+    {
+        EnterDataDir();
+        OpenEditorScreen(DenseFile());
+        ready = 1;
+    }
+    SetLevel(0);
+    SelectDensePaint();
+    DrawGame();
+}
+
+// One pass that finds the pointer 19 cells on: 20 cells painted, one redraw.
+static void JumpAcross()
+{
+    EndStroke();
+    StrokeTo(0, ROW);
+    StrokeTo(BOARD_W - 1, ROW);
+    DrawGame();
+}
+
+// The same row crossed one cell a pass.
+static void StepAcross()
+{
+    EndStroke();
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        StrokeTo(x, ROW);
+        DrawGame();
+    }
+}
+
+static void BM_StrokeJump(benchmark::State &state)
+{
+    SetUpStroke();
+    RunPaired(state, JumpAcross, StepAcross);
+    EndStroke();
+}
+BENCHMARK(BM_StrokeJump)->UseManualTime();
