@@ -229,6 +229,10 @@ int RunExportTmx(const char *program, const char *dir, const char *levelFile);
 
 /*==== tmximport.cpp: --import-tmx ====*/
 
+// Reads the maps of dir into the set, checked whole. Returns 0 with
+// ImportError set at the first fault.
+int ReadMapFolder(const char *dir);
+
 // Reads the maps of dir back into a level file out. Returns the exit
 // status: 0 written, 2 with one line on stderr and out untouched.
 int RunImportTmx(const char *program, const char *dir, const char *out);
@@ -238,6 +242,10 @@ int RunImportTmx(const char *program, const char *dir, const char *out);
 // Writes the set of levelFile as JSON to out ("-": standard output).
 // Returns 0 written, 2 with one line on stderr.
 int RunExportJson(const char *program, const char *levelFile, const char *out);
+
+// Reads a JSON document of size bytes into the set, checked whole; file
+// names it in a refusal. Returns 0 with ImportError set at the first fault.
+int ReadJsonSet(const char *data, size_t size, const char *file);
 
 // Reads the JSON form from in ("-": standard input) into a level file out.
 // Returns 0 written, 2 with one line on stderr and out untouched.

@@ -400,6 +400,8 @@ const TileMeaning *ReadTsx(const char *path, int *count)
 // value is still the shown form of those bytes, else the value itself.
 static int TakeProperty(const MapRec *map, int k, LvlRec *rec, const char *file)
 {
+    // By key, as MAP_KEY_NAMES: the third key, the time, is no text and
+    // never comes here.
     static const TextField FIELDS[] = {FIELD_NAME, FIELD_PASSWORD, FIELD_NAME, FIELD_BACKGROUND};
     TextField field = k < 4 ? FIELDS[k] : FIELD_MESSAGE;
     int m = k < 4 ? 0 : k - 4;

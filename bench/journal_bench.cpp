@@ -6,7 +6,8 @@
 // round, with it off (the floor), so the difference is what the journal
 // adds to the editor's own thread: copying the changed level into the
 // pending buffer. The first change after a load or a save copies the whole
-// set as well, timed on its own. The writing and syncing happen on the
+// set as well, timed on its own; after a load it also takes the CRC of the
+// file's bytes, the version the journal is made against. The writing and syncing happen on the
 // journal's thread and are never in these figures.
 //
 // The sync count runs a change every 5 ms for three seconds and counts
@@ -14,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include "level/files.h"
 #include "level/history.h"
 #include "level/journal.h"
 #include "bench/bench.h"
@@ -125,6 +127,32 @@ static void BM_JournalFirstChange(benchmark::State &state)
     AddJournalRow("Journal: the first change after a save (the whole set)", state);
 }
 BENCHMARK(BM_JournalFirstChange)->UseManualTime()->Iterations(300);
+
+// The first change after a load: the set as above, and the CRC of the
+// file's bytes, which a load does not take (the file is read again for it).
+static void BM_JournalFirstChangeAfterLoad(benchmark::State &state)
+{
+    OpenJournal();
+    RunPaired(
+        state,
+        [&]
+        {
+            JournalRemove();
+            OwnFile.Stamp.HasCrc = 0; // as the load left it
+            PaintStroke();
+        },
+        [&]
+        {
+            JournalRemove();
+            JournalOn = 0;
+            OwnFile.Stamp.HasCrc = 0;
+            PaintStroke();
+            JournalOn = 1;
+        });
+    JournalClose();
+    AddJournalRow("Journal: the first change after a load (the set, the file's CRC)", state);
+}
+BENCHMARK(BM_JournalFirstChangeAfterLoad)->UseManualTime()->Iterations(300);
 
 // The syncs of three seconds of steady changes.
 static void BM_JournalSyncs(benchmark::State &state)

@@ -34,6 +34,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import cases  # noqa: E402
 import recovery  # noqa: E402,F401  (its cases join cases.CASES)
 import cells  # noqa: E402,F401  (its cases join cases.CASES)
+import overview  # noqa: E402,F401  (its cases join cases.CASES)
 import harness  # noqa: E402
 import screen  # noqa: E402
 

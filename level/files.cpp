@@ -18,7 +18,6 @@
 #include <unistd.h>
 
 #include "level/files.h"
-#include "level/journal.h"
 
 /*==== Globals: RecoveryDir set once at start-up, WriteStep by every write,
   UnsafeFolder by every look at a per-user folder ====*/
@@ -645,38 +644,47 @@ static int CanonicalName(const char *path, char *out, size_t size)
     return FormatText(out, size, "%s/%s", strcmp(real, "/") == 0 ? "" : real, base);
 }
 
-// The CRC-32 of the bytes of the open file, into the stamp, when they can
-// all be read.
-static void StampBytes(int fd, FileStamp *stamp)
-{
-    size_t size = (size_t)stamp->Size;
-    char *bytes = (char *)malloc(size + 1);
-    if (bytes && ReadAllAt(fd, bytes, size))
-    {
-        stamp->Crc = JournalCrc(bytes, size);
-        stamp->HasCrc = 1;
-    }
-    free(bytes);
-}
-
 void NoteFileRead(const char *path, int fd, int whole)
 {
     CanonicalName(path, OwnFile.Path, sizeof OwnFile.Path);
     TakeStamp(path, fd, &OwnFile.Stamp);
-    if (fd >= 0 && whole && OwnFile.Stamp.Known)
-    {
-        StampBytes(fd, &OwnFile.Stamp);
-    }
     // A file that does not exist is a fresh start, and nothing of it can
     // be lost; any other failure leaves a file we have not seen whole.
     OwnFile.Whole = whole || (fd < 0 && !OwnFile.Stamp.Known);
+}
+
+// The CRC of the bytes is taken only when a journal needs it, not at every
+// start: reading the file again costs about as much as reading it did. It
+// is the CRC of the version read only while the file still stands as read.
+void CompleteOwnVersion()
+{
+    FileStamp *own = &OwnFile.Stamp;
+    if (!own->Known || own->HasCrc || !OwnFile.Whole)
+    {
+        return;
+    }
+    int why = 0;
+    int fd = OpenPlainFd(OwnFile.Path, &why);
+    FileStamp now;
+    TakeStamp(OwnFile.Path, fd, &now);
+    char *bytes = fd >= 0 && SameStamp(own, &now) ? (char *)malloc(own->Size + 1) : nullptr;
+    if (bytes && ReadAllAt(fd, bytes, own->Size))
+    {
+        own->Crc = Crc32(0, bytes, own->Size);
+        own->HasCrc = 1;
+    }
+    free(bytes);
+    if (fd >= 0)
+    {
+        close(fd);
+    }
 }
 
 void NoteFileSaved(const char *path, const char *data, size_t size)
 {
     CanonicalName(path, OwnFile.Path, sizeof OwnFile.Path);
     TakeStamp(path, -1, &OwnFile.Stamp);
-    OwnFile.Stamp.Crc = JournalCrc(data, size);
+    OwnFile.Stamp.Crc = Crc32(0, data, size);
     OwnFile.Stamp.HasCrc = 1;
     OwnFile.Whole = 1;
 }

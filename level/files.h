@@ -76,6 +76,11 @@ extern OwnFileRec OwnFile; // set by LoadLevels and by each successful Save
 // could not be opened), whole or not. Called by LoadLevels.
 void NoteFileRead(const char *path, int fd, int whole);
 
+// Takes the CRC of the bytes of the set's own file into OwnFile.Stamp when
+// it is not known yet (after a read), as long as the file still stands as
+// it was read; otherwise leaves HasCrc 0.
+void CompleteOwnVersion();
+
 // Records path as the file the set belongs to, just saved with size bytes
 // of data. Called by Save.
 void NoteFileSaved(const char *path, const char *data, size_t size);

@@ -342,7 +342,12 @@ int JournalFound()
 int JournalFileChanged()
 {
     // A journal that recorded no version cannot tell.
-    return Staged.Version.HasCrc && !SameVersion(&Staged.Version, &OwnFile.Stamp);
+    if (!Staged.Version.HasCrc)
+    {
+        return 0;
+    }
+    CompleteOwnVersion();
+    return !SameVersion(&Staged.Version, &OwnFile.Stamp);
 }
 
 int JournalRestore()

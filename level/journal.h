@@ -87,8 +87,8 @@ void JournalClose();
 // The journal's file name, once JournalOpen has built it.
 const char *JournalName();
 
-// The CRC-32 (as zlib computes it) of len bytes (journalformat.cpp); it
-// seals every record and tells versions of the level file apart.
+// The CRC-32 (as zlib computes it) of len bytes (journalformat.cpp): the
+// seal of every record.
 uint32_t JournalCrc(const void *data, size_t len);
 
 /*==== journalwriter.cpp: the journal's writer thread, as seen from outside ====*/

@@ -32,32 +32,9 @@ constexpr size_t SET_BODY_MAX =
 
 /*==== Checksum ====*/
 
-static uint32_t CrcTable[256];
-
-static void MakeCrcTable()
-{
-    for (uint32_t i = 0; i < 256; i++)
-    {
-        uint32_t c = i;
-        for (int k = 0; k < 8; k++)
-        {
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        }
-        CrcTable[i] = c;
-    }
-}
-
 uint32_t JournalCrc(const void *data, size_t len)
 {
-    static pthread_once_t once = PTHREAD_ONCE_INIT;
-    pthread_once(&once, MakeCrcTable);
-    const uint8_t *p = (const uint8_t *)data;
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < len; i++)
-    {
-        c = CrcTable[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    }
-    return c ^ 0xFFFFFFFFu;
+    return Crc32(0, data, len);
 }
 
 /*==== Building records ====*/

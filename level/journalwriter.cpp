@@ -239,6 +239,9 @@ int StartJournalWriter()
 // belongs to, as a new journal.
 static void AppendSet()
 {
+    // A version whose CRC cannot be taken (the file changed since it was
+    // read) is kept with a CRC of 0: it reads back as changed.
+    CompleteOwnVersion();
     if (!PutSetRecord(&Pending, JournalLevelPath) || !PutFileRecord(&Pending, &OwnFile.Stamp))
     {
         Pending.Len = 0;

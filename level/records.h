@@ -2,6 +2,7 @@
 //
 // Sections:
 //   text.cpp      bounded copies and formats (the unbounded calls refused)
+//   checksum.cpp  the CRC-32 of a run of bytes
 //   levelset.cpp  the level record, the level set and its resets
 //
 // This header needs no display: the surface a record owns is only declared,
@@ -35,6 +36,13 @@ extern "C" char *strcpy(char *, const char *) noexcept __attribute__((deprecated
 extern "C" char *strcat(char *, const char *) noexcept __attribute__((deprecated("use CopyText")));
 extern "C" int sprintf(char *, const char *, ...) noexcept
     __attribute__((deprecated("use FormatText")));
+
+/*==== checksum.cpp: the CRC-32 of a run of bytes ====*/
+
+// The CRC-32 (as zlib's crc32 computes it) of len bytes, going on from the
+// CRC crc of the bytes before them (0 for none): the CRC of a file read in
+// blocks is the CRC of its blocks in turn.
+uint32_t Crc32(uint32_t crc, const void *data, size_t len);
 
 /*==== levelset.cpp: the level record and the level set ====*/
 

@@ -5,7 +5,7 @@
 # links. Then "tools/package.sh --install" installs it on this machine, the
 # installed editor answers --version, --check and --render on the installed
 # sample levels from a folder that holds nothing of ours (drawing what the
-# build tree draws), and "tools/package.sh --remove" takes it away again:
+# build tree draws) and opens its window with "ostrel --scale 2", and "tools/package.sh --remove" takes it away again:
 # dpkg knows nothing of it and every path it brought is as it was before.
 #
 # The install needs root or sudo without a password; without either, or
@@ -131,6 +131,27 @@ mkdir "$work/elsewhere"
     (cd "$top/data" && SDL_VIDEODRIVER=dummy "$bin" --render tavrik.lvl -o "$work/want.png" --level 0)
     differ=$(compare -metric AE one.png "$work/want.png" null: 2>&1)
     [ "$differ" = 0 ] || echo "FAIL: the installed editor draws level 0 otherwise ($differ pixels)"
+    # The README's "ostrel --scale 2", once installed: the editor on the
+    # path (/usr/games, where a user's path has it) opens its window twice
+    # as large, from any folder, and a SIGTERM ends it with status 0.
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" 2>/dev/null &
+    xvfb=$!
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    export DISPLAY=:$(cat "$work/display")
+    PATH=/usr/games:$PATH ostrel --scale 2 &
+    editor=$!
+    size=
+    for _ in $(seq 100); do
+        id=$(xdotool search --name '^Ostrel' 2>/dev/null | head -n1)
+        [ -n "$id" ] && size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
+        [ -n "$size" ] && break
+        sleep 0.1
+    done
+    [ "$size" = 880x820 ] || echo "FAIL: ostrel --scale 2 opened a window of '$size', not 880x820"
+    kill -TERM "$editor"
+    wait "$editor" || echo "FAIL: ostrel --scale 2 ended with status $? after SIGTERM"
+    kill "$xvfb"
+    wait "$xvfb" 2>/dev/null
 ) >"$work/used" 2>&1
 cat "$work/used"
 grep -q '^FAIL' "$work/used" && failures=$((failures + 1))

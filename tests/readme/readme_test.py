@@ -51,10 +51,22 @@ COMMANDS = {
     "ostrel --check FILE": ("form", None),
     "ostrel --version": ("test", "script.cli"),
     "ostrel --render FILE -o OUT.png [--level N] [--shades none|transparent|solid] [--scale N]": ("form", None),
-    "ostrel --scale 2": ("here", 2.5),
+    "./tools/run.sh --scale 2": ("here", 2.5),
+    "ostrel --scale 2": ("test", "package"),  # the installed editor, on the path
     "cd data && ../build/ostrel --check tavrik.lvl": ("here", 16),
     "cd data && ../build/ostrel --render tavrik.lvl -o /tmp/levels.png": ("here", 17),
     "bench/render_bench.sh": ("here", 18),
+    "ostrel --export-tmx DIR [-l FILE]": ("form", None),
+    "ostrel --import-tmx DIR -o FILE": ("form", None),
+    "ostrel --export-json [-l FILE] [-o OUT]": ("form", None),
+    "ostrel --import-json IN -o FILE": ("form", None),
+    "cd data && ../build/ostrel --export-tmx ../maps -l tavrik.lvl": ("here", 17.1),
+    "tiled maps/level-01.tmx": ("form", None),  # Tiled's window; its tools run in TiledTools.*
+    "cd data && ../build/ostrel --import-tmx ../maps -o ../edited.lvl": ("here", 17.2),
+    "cd data && ../build/ostrel --check ../edited.lvl": ("here", 17.3),
+    "cd data && ../build/ostrel --export-json -l tavrik.lvl -o ../levels.json": ("here", 17.4),
+    "cd data && ../build/ostrel --import-json ../levels.json -o ../from-json.lvl": ("here", 17.5),
+    "bench/interchange_bench.sh": ("here", 18.5),
     "man -l dist/ostrel.6": ("here", 19),
     "./tools/bench.sh": ("here", 20),
     "bench/firstscreen_bench.sh": ("form", None),  # tools/bench.sh runs it, above
@@ -158,13 +170,11 @@ def window_name(display, wait_s):
     return None
 
 
-def start_editor(cmd, cwd, env, display, expect_caption, expect_size="440x410", path=None):
+def start_editor(cmd, cwd, env, display, expect_caption, expect_size="440x410"):
     """Runs a command that ends in the editor, checks its window, and ends it
     as the library's own signal handler would turn it into a quit request."""
     env = dict(env, DISPLAY=display)
     env.pop("SDL_VIDEODRIVER", None)
-    if path:
-        env["PATH"] = path + os.pathsep + env["PATH"]
     p = subprocess.Popen(["bash", "-c", cmd], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     try:
@@ -247,9 +257,8 @@ def exercise_one(cmd, tree, top, work, display, env, data):
         open(os.path.join(data, "my.lvl"), "w", encoding="latin-1").write(text)
         start_editor(cmd, tree, env, display, "Ostrel: Mine")
         os.remove(os.path.join(data, "my.lvl"))
-    elif cmd == "ostrel --scale 2":
-        # The built editor as the "ostrel" on the path, in its data folder.
-        start_editor(cmd, data, env, display, "Ostrel: ", "880x820", os.path.join(tree, "build"))
+    elif cmd == "./tools/run.sh --scale 2":
+        start_editor(cmd, tree, env, display, "Ostrel: ", "880x820")
     elif cmd.startswith("(cd build && ctest -R e2e"):
         # The whole session is the suite's own e2e test; here one case shows
         # that the command builds what the session needs and runs it.
@@ -321,6 +330,10 @@ def exercise_one(cmd, tree, top, work, display, env, data):
         out = run(cmd, tree, dict(env, RENDER_ROUNDS="3"), ok=(0, 1))
         if "render one level" not in out:
             raise Failure("'%s' measured nothing:\n%s" % (cmd, out))
+    elif cmd == "bench/interchange_bench.sh":
+        out = run(cmd, tree, dict(env, INTERCHANGE_ROUNDS="3"), ok=(0, 1))
+        if "--import-json of 100 dense levels" not in out:
+            raise Failure("'%s' measured nothing:\n%s" % (cmd, out))
     elif cmd == "man -l dist/ostrel.6":
         out = run(cmd, tree, dict(env, MANPAGER="cat", MANWIDTH="80"))
         if "ostrel - level editor" not in out.replace("\u2010", "-"):
@@ -330,6 +343,7 @@ def exercise_one(cmd, tree, top, work, display, env, data):
         # missed (status 1), which is the benchmark's business, not ours.
         # Its quickest form: the idle measurement at one scale, for a second.
         quick = dict(env, IDLE_SECONDS="1", IDLE_SCALES="1", RENDER_ROUNDS="3", STARTUP_ROUNDS="3",
+                     INTERCHANGE_ROUNDS="3",
                      BENCH_MIN_TIME="0.05")
         out = run(cmd, tree, quick, ok=(0, 1))
         if "| Figure |" not in out or "could not be measured" in out:
