@@ -18,6 +18,7 @@
 
 #include <SDL.h>
 
+#include "level/files.h"
 #include "level/records.h"
 #include "platform/platform.h"
 
@@ -217,9 +218,14 @@ constexpr Uint8 GROUND_GREY = 64;
 // Writes one tile of grey level grey as a PNG. Returns 0 with ImportError set.
 int WriteFillImage(const char *path, Uint8 grey);
 
-// Writes len bytes to path by the safe route. Returns 1, or 0 with
-// ImportError set.
-int WriteOutFile(const char *path, const char *data, size_t len);
+// Writes len bytes to path by the safe route ("-": standard output), with
+// WriteFileSafely's flags (a device or pipe is always written as given).
+// Returns 1, or 0 with ImportError set.
+int WriteOutFile(const char *path, const char *data, size_t len, int flags);
+
+// How the files of an export folder are written: made again from the level
+// file at every export, they are renamed in without waiting for the disk.
+constexpr int EXPORT_FOLDER_FILE = WRITE_NO_SYNC;
 
 /*==== tmxexport.cpp: --export-tmx ====*/
 
