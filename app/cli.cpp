@@ -80,8 +80,7 @@ static void PrintCliHelp()
     printf("   --export-tmx <dir>  Write the levels of -l <file> as maps for Tiled\n");
     printf("   --import-tmx <dir>  Read the maps of <dir> into the level file -o names\n");
     printf("   --export-json       Write the levels of -l <file> as JSON, to -o or stdout\n");
-    printf(
-        "   --import-json <in>  Read JSON (- for stdin) into the level file -o names\n");
+    printf("   --import-json <in>  Read JSON (- for stdin) into the level file -o names\n");
 }
 
 // Copies the value after argv[*i] into dst; a missing or too long value is
