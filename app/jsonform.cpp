@@ -112,7 +112,7 @@ int RunExportJson(const char *program, const char *levelFile, const char *out)
         WriteLevel(&text, i, WrittenLevel(i), i == last);
     }
     text += "]\n}\n";
-    return WriteOutFile(out, text.data(), text.size()) ? 0 : RefuseImport(program);
+    return WriteOutFile(out, text.data(), text.size(), 0) ? 0 : RefuseImport(program);
 }
 
 /*==== Reading ====*/
@@ -411,7 +411,7 @@ static int ReadLevelObject(const json &level, int index, const char *file)
     return ReadLevelKeys(level, ImportLevel((int)slot), where);
 }
 
-static int ReadDocument(const char *data, size_t size, const char *file)
+int ReadJsonSet(const char *data, size_t size, const char *file)
 {
     json doc = json::parse(data, data + size, nullptr, false);
     if (doc.is_discarded())
@@ -453,7 +453,7 @@ int RunImportJson(const char *program, const char *in, const char *out)
     {
         return RefuseImport(program);
     }
-    int ok = ReadDocument(data, size, file);
+    int ok = ReadJsonSet(data, size, file);
     free(data);
     return ok ? FinishImport(program, out) : RefuseImport(program);
 }

@@ -18,9 +18,9 @@
 #include "level/levelfile.h"
 #include "app/app.h"
 
-const char *const MAP_LAYER_NAMES[MAP_LAYERS] = {"Background", "Foreground", "Messages",
-                                                 "Effectors"};
-const char *const MAP_KEY_NAMES[MAP_KEYS] = {
+static const char *const MAP_LAYER_NAMES[MAP_LAYERS] = {"Background", "Foreground", "Messages",
+                                                        "Effectors"};
+static const char *const MAP_KEY_NAMES[MAP_KEYS] = {
     "name",     "password", "time",     "background", "message0", "message1", "message2",
     "message3", "message4", "message5", "message6",   "message7", "message8", "message9"};
 
@@ -400,6 +400,8 @@ const TileMeaning *ReadTsx(const char *path, int *count)
 // value is still the shown form of those bytes, else the value itself.
 static int TakeProperty(const MapRec *map, int k, LvlRec *rec, const char *file)
 {
+    // By key, as MAP_KEY_NAMES: the third key, the time, is no text and
+    // never comes here.
     static const TextField FIELDS[] = {FIELD_NAME, FIELD_PASSWORD, FIELD_NAME, FIELD_BACKGROUND};
     TextField field = k < 4 ? FIELDS[k] : FIELD_MESSAGE;
     int m = k < 4 ? 0 : k - 4;

@@ -253,20 +253,19 @@ static int ListMaps(const char *dir, std::vector<MapFile> *maps, int *tileset)
     return ok;
 }
 
-int RunImportTmx(const char *program, const char *dir, const char *out)
+int ReadMapFolder(const char *dir)
 {
     std::vector<MapFile> maps;
     int tileset = 0;
     if (!ListMaps(dir, &maps, &tileset))
     {
-        return RefuseImport(program);
+        return 0;
     }
     // An empty set comes back from an export's folder; any other folder
     // without maps is most likely the wrong one.
     if (maps.empty() && !tileset)
     {
-        ImportFail(dir, "holds no level-NN.tmx maps");
-        return RefuseImport(program);
+        return ImportFail(dir, "holds no level-NN.tmx maps");
     }
     BeginImport();
     static MapRec map; // the layers and texts are too big for the stack
@@ -275,8 +274,13 @@ int RunImportTmx(const char *program, const char *dir, const char *out)
         int read = f.Json ? ReadJsonMap(f.Path.c_str(), &map) : ReadTmxMap(f.Path.c_str(), &map);
         if (!read || !MapToLevel(&map, f.Slot, f.Path.c_str()))
         {
-            return RefuseImport(program);
+            return 0;
         }
     }
-    return FinishImport(program, out);
+    return 1;
+}
+
+int RunImportTmx(const char *program, const char *dir, const char *out)
+{
+    return ReadMapFolder(dir) ? FinishImport(program, out) : RefuseImport(program);
 }

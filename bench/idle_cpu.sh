@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Processor use of the idle editor: the real binary in a real X window
-# (Xvfb), 20 s in each of eight states: the editing loop, the pointer
+# (Xvfb), 20 s in each of ten states: the editing loop, the pointer
 # resting on a cell whose message the bar shows, the effector view on, the
-# overview, an open text entry, the message editor, the background chooser,
-# and a stamp held with its preview under the resting pointer. The overview is opened
-# with Tab and the dialogs by clicking their command bar items with xdotool,
-# and a pixel of a screenshot confirms each one is on screen before its
+# overview (its grid, its list and its find entry), an open text entry, the
+# message editor, the background chooser, and a stamp held with its preview
+# under the resting pointer. The overview is opened with Tab (its list with
+# l, its find entry with /) and the dialogs by clicking their command bar
+# items with xdotool, and a pixel of a screenshot confirms each one is on
+# screen before its
 # measurement. IDLE_SCALES (default "1") names the window scales to run,
 # each in an editor of its own started with --scale; the positions scale
 # with it.
@@ -160,6 +162,12 @@ for scale in ${IDLE_SCALES:-1}; do
 
     key Tab # the overview; the shipped set leaves slot 99 empty and dark
     measure "Idle CPU: overview open" 380 380 "20,20,20"
+    key l # the list view: the line between its two columns
+    measure "Idle CPU: overview list view open" 199 200 "70,70,70"
+    key slash # the find entry on the bar
+    measure "Idle CPU: overview find entry open" 100 405 "100,55,55"
+    key Escape
+    key l
     key Tab
 
     click 20 405 # Name|

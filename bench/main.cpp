@@ -45,7 +45,14 @@ static const Pair PAIRS[] = {
     {"Overview open, 100 dense levels, against DrawGame", "BM_OverviewOpen", 4.0, 0.015},
     {"Overview: level 0 moved to slot 99 and redrawn, against DrawGame", "BM_OverviewMove", 4.0,
      0.015},
-    {"A stroke crossing 20 cells in one pass, against 20 one-cell passes", "BM_StrokeJump", 1.0, 0},
+    {"Stroke: 20 cells of a row in one pass, against 20 one-cell passes", "BM_StrokeJump", 1.0, 0},
+    {"Stroke: 20 cells corner to corner in one pass, against 20 one-cell passes",
+     "BM_StrokeJumpDiagonal", 1.0, 0},
+    {"Overview list view open, 100 dense levels, against DrawGame", "BM_OverviewListOpen", 4.0,
+     0.015},
+    {"Overview find step: every name searched, two slots redrawn", "BM_OverviewFindStep", 0, 0.002},
+    {"Overview: levels 0-49 moved past 50-99 and redrawn, against DrawGame", "BM_OverviewBlockMove",
+     4.0, 0.015},
 };
 
 /*==== The reporter: the console as usual, and the paired counters kept ====*/
@@ -125,6 +132,11 @@ static void AddPairRows()
             FormatText(row.Budget, sizeof row.Budget, "<= %.0fx and <= %.0f ms", p.Budget,
                        p.Seconds * 1e3);
             row.Verdict = r.Ratio <= p.Budget && r.Subject <= p.Seconds;
+        }
+        else if (p.Seconds > 0)
+        {
+            FormatText(row.Budget, sizeof row.Budget, "<= %g ms", p.Seconds * 1e3);
+            row.Verdict = r.Subject <= p.Seconds;
         }
         else if (p.Budget > 0)
         {

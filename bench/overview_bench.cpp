@@ -1,6 +1,7 @@
 // The overview on 100 dense levels, against the board's own DrawGame as the
 // yardstick: opening it (all 100 thumbnails with their marks and numbers),
-// and a set operation with the redraw that follows it.
+// a set operation with the redraw that follows it, the list view, and one
+// step of the find entry.
 #include <benchmark/benchmark.h>
 
 #include "level/history.h"
@@ -70,3 +71,57 @@ static void BM_OverviewMove(benchmark::State &state)
     RunPaired(state, MoveAndRedraw, DrawGame);
 }
 BENCHMARK(BM_OverviewMove)->UseManualTime();
+
+// The list view of the same set: all 100 rows with their names and marks.
+static void DrawList()
+{
+    Ov.List = 1;
+    DrawOverview();
+    Ov.List = 0;
+}
+
+static void BM_OverviewListOpen(benchmark::State &state)
+{
+    SetUpOverview();
+    RunPaired(state, DrawList, DrawGame);
+}
+BENCHMARK(BM_OverviewListOpen)->UseManualTime();
+
+// One key of the find entry in the grid: every name is searched, case
+// aside, and the two thumbnails whose highlight changes are drawn again.
+// The texts alternate between one that only the last level's name holds
+// (the whole set searched) and one the first level's name holds.
+static int FindFar = 0;
+
+static void FindStep()
+{
+    FindLevelStep(FindFar ? "LEVEL 99 WITH" : "level 0 with");
+    FindFar = !FindFar;
+}
+
+static void BM_OverviewFindStep(benchmark::State &state)
+{
+    SetUpOverview();
+    DrawOverview();
+    RunPaired(state, FindStep, DrawGame);
+    FindLevelStep("");
+}
+BENCHMARK(BM_OverviewFindStep)->UseManualTime();
+
+// The heaviest block move: the first 50 levels past the other 50, and back
+// in the next round, with the redraw.
+static int BlockOut = 0;
+
+static void MoveBlockAndRedraw()
+{
+    MoveLevels(BlockOut ? LEVEL_COUNT / 2 : 0, LEVEL_COUNT / 2, BlockOut ? 0 : LEVEL_COUNT / 2);
+    BlockOut = !BlockOut;
+    DrawOverview();
+}
+
+static void BM_OverviewBlockMove(benchmark::State &state)
+{
+    SetUpOverview();
+    RunPaired(state, MoveBlockAndRedraw, DrawGame);
+}
+BENCHMARK(BM_OverviewBlockMove)->UseManualTime();

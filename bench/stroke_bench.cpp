@@ -1,6 +1,6 @@
-// A fast stroke against the slow one: the pointer crossing 20 cells of a
-// row between two passes of the editing loop, against the same 20 cells
-// crossed one pass at a time.
+// A fast stroke against the slow one: the pointer crossing 20 cells (of a
+// row, or corner to corner) between two passes of the editing loop, against
+// the same 20 cells crossed one pass at a time.
 //
 // Each pass of a stroke paints what the pointer crossed since the last one
 // (StrokeTo) and redraws the board once (DrawGame), as the editing pass
@@ -29,7 +29,8 @@ static void SetUpStroke()
     DrawGame();
 }
 
-// One pass that finds the pointer 19 cells on: 20 cells painted, one redraw.
+// One pass that finds the pointer 19 cells on: 20 cells painted, one
+// redraw. Along a row, or corner to corner (20 cells through the corners).
 static void JumpAcross()
 {
     EndStroke();
@@ -38,13 +39,31 @@ static void JumpAcross()
     DrawGame();
 }
 
-// The same row crossed one cell a pass.
+static void JumpDiagonally()
+{
+    EndStroke();
+    StrokeTo(0, 0);
+    StrokeTo(BOARD_W - 1, BOARD_H - 1);
+    DrawGame();
+}
+
+// The same cells crossed one cell a pass.
 static void StepAcross()
 {
     EndStroke();
     for (int x = 0; x < BOARD_W; x++)
     {
         StrokeTo(x, ROW);
+        DrawGame();
+    }
+}
+
+static void StepDiagonally()
+{
+    EndStroke();
+    for (int i = 0; i < BOARD_W; i++)
+    {
+        StrokeTo(i, i);
         DrawGame();
     }
 }
@@ -56,3 +75,11 @@ static void BM_StrokeJump(benchmark::State &state)
     EndStroke();
 }
 BENCHMARK(BM_StrokeJump)->UseManualTime();
+
+static void BM_StrokeJumpDiagonal(benchmark::State &state)
+{
+    SetUpStroke();
+    RunPaired(state, JumpDiagonally, StepDiagonally);
+    EndStroke();
+}
+BENCHMARK(BM_StrokeJumpDiagonal)->UseManualTime();

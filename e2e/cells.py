@@ -78,10 +78,11 @@ def message_on_a_cell(t, ed, level, x, y, text):
     return msg
 
 
-def save_as(t, ed, name):
-    """Save| under a new name; the saved file's levels."""
+def save_as(t, ed, old, name):
+    """Save| under a new name in place of the one offered; the saved file's
+    bytes."""
     run_command(ed, SAVE)
-    replace_entry(ed, t, "Enter filename:", "three.lvl", name, 255)
+    replace_entry(ed, t, "Enter filename:", old, name, 255)
     ed.wait_for("Saved...", L.status(t, "Saved..."))
     return ed.wait_file(name)
 
@@ -110,7 +111,7 @@ def a_message_and_an_effector_typed_on_the_cell_are_saved(t):
 
     ed.move(430, 405)  # off the board: the bar shows its items again
     ed.wait_for("command bar", L.command_bar(t))
-    data = save_as(t, ed, "saved.lvl")
+    data = save_as(t, ed, "three.lvl", "saved.lvl")
     expect(("\n%d=%s\n" % (msg, DOOR)).encode() in data,
            "the message line is not in the saved file")
     saved = levels.parse(data)

@@ -18,7 +18,7 @@ small() {
 }
 
 rm -rf "$corpus"
-mkdir -p "$corpus"/{load_levels,round_trip,load_config,bg_list,journal}
+mkdir -p "$corpus"/{load_levels,round_trip,load_config,bg_list,journal,import_json,import_tmx}
 
 # A seed's name: its path below the repository, with slashes as dashes.
 seed_name() {
@@ -31,6 +31,14 @@ while IFS= read -r f; do
     cp "$f" "$corpus/load_levels/$(seed_name "$f")"
     cp "$f" "$corpus/round_trip/$(seed_name "$f")"
 done < <(find "$top/tests/fixtures" "$top/data" -name '*.lvl' -type f | sort)
+
+# The imports: the maps and documents an export writes.
+for f in "$top"/tests/fixtures/interchange/*.json; do
+    cp "$f" "$corpus/import_json/$(seed_name "$f")"
+done
+for f in "$top"/tests/fixtures/interchange/*.tmx; do
+    cp "$f" "$corpus/import_tmx/$(seed_name "$f")"
+done
 
 while IFS= read -r f; do
     small "$f" || continue

@@ -8,6 +8,7 @@
 // has an id; the set is unsaved when some level's state is not the one that
 // was last read or saved.
 #include <cstddef>
+#include <algorithm>
 #include <cstdlib>
 
 #include "level/history.h"
@@ -381,6 +382,51 @@ void RotateLevels(int from, int to)
     Rotate(History, from, to);
     Rotate(LvlLines, from, to);
     Level = FollowCurrent(Level, from, to);
+}
+
+// Where the current level goes when the block of count levels at first
+// moves to start at slot to.
+static int FollowCurrentBlock(int current, int first, int count, int to)
+{
+    if (current >= first && current < first + count)
+    {
+        return current - first + to;
+    }
+    if (to < first && current >= to && current < first)
+    {
+        return current + count;
+    }
+    if (to > first && current >= first + count && current < to + count)
+    {
+        return current - count;
+    }
+    return current;
+}
+
+// Turns items[lo..hi) so that items[mid] comes first, by three reversals:
+// every element is swapped at most twice, however far the block travels.
+template <typename T> static void RotateRange(T *items, int lo, int mid, int hi)
+{
+    std::reverse(items + lo, items + mid);
+    std::reverse(items + mid, items + hi);
+    std::reverse(items + lo, items + hi);
+}
+
+void RotateLevelBlock(int first, int count, int to)
+{
+    if (count < 1 || !ValidLevel(first) || !ValidLevel(first + count - 1) || !ValidLevel(to) ||
+        !ValidLevel(to + count - 1) || first == to)
+    {
+        return;
+    }
+    EndChange();
+    int lo = to < first ? to : first;
+    int mid = to < first ? first : first + count;
+    int hi = to < first ? first + count : to + count;
+    RotateRange(Lvl, lo, mid, hi);
+    RotateRange(History, lo, mid, hi);
+    RotateRange(LvlLines, lo, mid, hi);
+    Level = FollowCurrentBlock(Level, first, count, to);
 }
 
 // Blanks a record into an undefined slot, keeping its surface pointer: the

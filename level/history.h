@@ -88,6 +88,12 @@ constexpr int PARKED_LEVELS = 100; // levels kept out of the set for the set his
 // from. The current level follows its record. Ignores bad indexes.
 void RotateLevels(int from, int to);
 
+// Moves the block of count levels that starts at slot first so that it
+// starts at slot to, keeping its order; the levels it passes shift the other
+// way to fill the slots it left. The current level follows its record.
+// Ignores a block or a place that does not lie wholly within the set.
+void RotateLevelBlock(int first, int count, int to);
+
 // Takes level index out of the set into a parking place, leaving the slot
 // undefined with no history (the surface pointer stays with the slot).
 // Returns the parking place, or -1 when there is none free.
@@ -135,8 +141,19 @@ int DuplicateLevel(int index);
 // slot becomes current (the one before it when none does).
 int DeleteLevel(int index);
 
+// The same for a block of count levels starting at slot first, each one
+// step of the set history. A move puts the block's first level at slot to,
+// the block lying wholly within the slots; a duplicate puts the copies right
+// after the block's end (a gap in the block stays a gap); a delete takes the
+// whole block out. SET_NOTHING when the block holds no level (a delete: when
+// it reaches past the last level); SET_FULL when the copies would push a
+// level past the last slot.
+int MoveLevels(int first, int count, int to);
+int DuplicateLevels(int first, int count);
+int DeleteLevels(int first, int count);
+
 // Undoes or redoes the last set operation. SET_NOTHING when there is none;
-// SET_FULL when putting a level back needs the last slot, which holds one.
+// SET_FULL when putting levels back needs the last slots, which hold some.
 int UndoSetOperation();
 int RedoSetOperation();
 

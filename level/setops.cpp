@@ -1,6 +1,6 @@
-// The set operations: moving a level to another slot, inserting a blank
-// level, duplicating a level and deleting one, with a history of their own
-// for undo and redo.
+// The set operations: moving a level or a block of levels to another slot,
+// inserting a blank level, duplicating and deleting a level or a block, with
+// a history of their own for undo and redo (a block is one step).
 //
 // A level always travels whole: its record, its own undo history, its saved
 // state and the lines it was read from (history.cpp moves them together).
@@ -18,13 +18,17 @@ constexpr int OP_DELETE = 4;
 
 constexpr int LAST_SLOT = LEVEL_COUNT - 1;
 
+// Every step acts on a block of N levels starting at slot A; a single level
+// is a block of one.
 struct SetStep
 {
-    int Kind;       // OP_*
-    int A, B;       // a move goes from slot A to slot B; the others act at slot A
-    int Park;       // where the level this step keeps out of the set is parked, -1 for none
-    int WasCurrent; // 1 when that level was the current one as it left
-    uint32_t Id;    // the order of the set the step leads to
+    int Kind;                // OP_*
+    int A, N;                // the block: first slot and count
+    int B;                   // a move: where the block's first level goes
+    int Parked;              // 1 while the block's levels are kept out of the set
+    short Park[LEVEL_COUNT]; // their parking places, in the order they were taken out
+    int Current;             // which of them was the current level as it left, -1 none
+    uint32_t Id;             // the order of the set the step leads to
 };
 
 /*==== Globals: the set history; cleared whenever a set is read ====*/
@@ -66,45 +70,84 @@ static void TellSetChanged()
 
 static void ForgetStep(SetStep *s)
 {
-    DropParked(s->Park);
-    s->Park = -1;
+    if (s->Parked)
+    {
+        for (int i = 0; i < s->N; i++)
+        {
+            DropParked(s->Park[i]);
+        }
+    }
+    s->Parked = 0;
 }
 
-// A new step: the redo part is dropped, and the oldest step when the ring
-// is full, before the operation runs, so a parking place is always free.
-static SetStep *PushStep(int kind, int a, int b)
+// The parking places a step may need: every step but a move takes its
+// block out of the set at one time or another (a delete done, an insert or
+// a duplicate undone).
+static int ParksOf(const SetStep *s)
+{
+    return s->Kind == OP_MOVE ? 0 : s->N;
+}
+
+static int ParksClaimed()
+{
+    int claimed = 0;
+    for (int i = 0; i < Count; i++)
+    {
+        claimed += ParksOf(StepAt(i));
+    }
+    return claimed;
+}
+
+static void DropOldestStep()
+{
+    SetStep *oldest = StepAt(0);
+    BaseId = oldest->Id;
+    ForgetStep(oldest);
+    First = (First + 1) % SET_HISTORY_STEPS;
+    Count--;
+    Pos--;
+}
+
+// A new step: the redo part is dropped, and the oldest steps while the
+// ring is full or the steps kept could claim more parking places than
+// there are, before the operation runs, so its parking places are free.
+static SetStep *PushStep(int kind, int a, int n, int b)
 {
     while (Count > Pos)
     {
         ForgetStep(StepAt(--Count));
     }
-    if (Count == SET_HISTORY_STEPS)
+    int parks = kind == OP_MOVE ? 0 : n;
+    while (Count > 0 && (Count == SET_HISTORY_STEPS || ParksClaimed() + parks > PARKED_LEVELS))
     {
-        SetStep *oldest = StepAt(0);
-        BaseId = oldest->Id;
-        ForgetStep(oldest);
-        First = (First + 1) % SET_HISTORY_STEPS;
-        Count--;
-        Pos--;
+        DropOldestStep();
     }
     SetStep *s = StepAt(Count++);
     s->Kind = kind;
     s->A = a;
+    s->N = n;
     s->B = b;
-    s->Park = -1;
-    s->WasCurrent = 0;
+    s->Parked = 0;
+    s->Current = -1;
     s->Id = NextId++;
     Pos = Count;
     TellOrder();
     return s;
 }
 
-// 1 when the last slot can be given up to make room: it holds no level of
-// the set and is not the current level. A level there that only looking
-// made is no change, so it may go.
-static int LastSlotFree()
+// 1 when the last n slots can be given up to make room: none holds a level
+// of the set or the current level. A level there that only looking made is
+// no change, so it may go.
+static int LastSlotsFree(int n)
 {
-    return !Lvl[LAST_SLOT].Defined || (!SlotHoldsLevel(LAST_SLOT) && Level != LAST_SLOT);
+    for (int i = LEVEL_COUNT - n; i < LEVEL_COUNT; i++)
+    {
+        if (i < 0 || (Lvl[i].Defined && (SlotHoldsLevel(i) || Level == i)))
+        {
+            return 0;
+        }
+    }
+    return 1;
 }
 
 // Makes room at slot index: the (free) last slot moves there and every
@@ -137,46 +180,88 @@ static void FindCurrent(int slot)
     }
 }
 
-// Takes the level at slot index out of the set into the step's parking
-// place; every later level moves down by one.
+// Takes the step's block, starting at slot index, out of the set into its
+// parking places; every later level moves down by the block's length.
 static void TakeOut(SetStep *s, int index)
 {
-    s->WasCurrent = Level == index;
-    s->Park = ParkLevel(index);
-    RotateLevels(index, LAST_SLOT);
+    s->Current = -1;
+    for (int i = 0; i < s->N; i++)
+    {
+        if (Level == index)
+        {
+            s->Current = i;
+        }
+        s->Park[i] = (short)ParkLevel(index);
+        RotateLevels(index, LAST_SLOT);
+    }
+    s->Parked = 1;
     FindCurrent(index);
 }
 
-// Puts the level the step keeps back at slot index; it is current again
-// when it was as it left.
+// Puts the block the step keeps back at slot index, in its order; the
+// level that was current as it left is current again.
 static void PutBack(SetStep *s, int index)
 {
-    OpenSlot(index);
-    UnparkLevel(s->Park, index);
-    s->Park = -1;
-    if (s->WasCurrent)
+    for (int i = s->N - 1; i >= 0; i--)
     {
-        Level = index;
+        OpenSlot(index);
+        UnparkLevel(s->Park[i], index);
+    }
+    s->Parked = 0;
+    if (s->Current >= 0)
+    {
+        Level = index + s->Current;
     }
 }
 
-// Where an insert or a duplicate puts its new level.
+// Where an insert or a duplicate puts its new levels.
 static int NewSlot(const SetStep *s)
 {
-    return s->Kind == OP_DUPLICATE ? s->A + 1 : s->A;
+    return s->Kind == OP_DUPLICATE ? s->A + s->N : s->A;
+}
+
+// 1 when some slot of the block holds a level of the set.
+static int BlockHoldsLevel(int first, int count)
+{
+    for (int i = first; i < first + count && i < LEVEL_COUNT; i++)
+    {
+        if (SlotHoldsLevel(i))
+        {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// 1 when the block lies within the slots.
+static int ValidBlock(int first, int count)
+{
+    return count >= 1 && ValidLevel(first) && ValidLevel(first + count - 1);
+}
+
+// The common end of every operation that changed the set.
+static int SetChanged()
+{
+    UpdateUnsaved();
+    TellSetChanged();
+    return SET_DONE;
+}
+
+int MoveLevels(int first, int count, int to)
+{
+    if (!ValidBlock(first, count) || !ValidBlock(to, count) || first == to ||
+        !BlockHoldsLevel(first, count))
+    {
+        return SET_NOTHING;
+    }
+    PushStep(OP_MOVE, first, count, to);
+    RotateLevelBlock(first, count, to);
+    return SetChanged();
 }
 
 int MoveLevel(int from, int to)
 {
-    if (!ValidLevel(to) || from == to || !SlotHoldsLevel(from))
-    {
-        return SET_NOTHING;
-    }
-    PushStep(OP_MOVE, from, to);
-    RotateLevels(from, to);
-    UpdateUnsaved();
-    TellSetChanged();
-    return SET_DONE;
+    return SlotHoldsLevel(from) ? MoveLevels(from, 1, to) : SET_NOTHING;
 }
 
 int InsertLevel(int index)
@@ -185,11 +270,11 @@ int InsertLevel(int index)
     {
         return SET_NOTHING;
     }
-    if (!LastSlotFree())
+    if (!LastSlotsFree(1))
     {
         return SET_FULL;
     }
-    PushStep(OP_INSERT, index, 0);
+    PushStep(OP_INSERT, index, 1, 0);
     OpenSlot(index);
     LvlRec *rec = &Lvl[index];
     SDL_Surface *surface = rec->BgSurf;
@@ -197,57 +282,74 @@ int InsertLevel(int index)
     rec->BgSurf = surface;
     rec->Defined = DEFINED;
     RecordLevel(index);
-    UpdateUnsaved();
-    TellSetChanged();
-    return SET_DONE;
+    return SetChanged();
+}
+
+// Copies slot from into the empty slot to: a level starts a history of its
+// own (no two records share a surface); a gap stays a gap.
+static void CopyLevel(int from, int to)
+{
+    if (!Lvl[from].Defined)
+    {
+        return;
+    }
+    SDL_Surface *surface = Lvl[to].BgSurf;
+    Lvl[to] = Lvl[from];
+    Lvl[to].BgSurf = surface;
+    Lvl[to].Defined = DEFINED;
+    RecordLevel(to);
+}
+
+int DuplicateLevels(int first, int count)
+{
+    if (!ValidBlock(first, count) || !BlockHoldsLevel(first, count))
+    {
+        return SET_NOTHING;
+    }
+    if (first + 2 * count > LEVEL_COUNT || !LastSlotsFree(count))
+    {
+        return SET_FULL;
+    }
+    PushStep(OP_DUPLICATE, first, count, 0);
+    for (int i = 0; i < count; i++)
+    {
+        OpenSlot(first + count + i);
+        CopyLevel(first + i, first + count + i);
+    }
+    return SetChanged();
 }
 
 int DuplicateLevel(int index)
 {
-    if (!SlotHoldsLevel(index))
+    return SlotHoldsLevel(index) ? DuplicateLevels(index, 1) : SET_NOTHING;
+}
+
+int DeleteLevels(int first, int count)
+{
+    // A gap below the last level is written as a blank level, so it can be
+    // deleted too; past the last level there is nothing.
+    if (!ValidBlock(first, count) || first + count - 1 > LastWrittenLevel())
     {
         return SET_NOTHING;
     }
-    if (index == LAST_SLOT || !LastSlotFree())
-    {
-        return SET_FULL;
-    }
-    PushStep(OP_DUPLICATE, index, 0);
-    OpenSlot(index + 1);
-    // The copy starts a history of its own; no two records share a surface.
-    SDL_Surface *surface = Lvl[index + 1].BgSurf;
-    Lvl[index + 1] = Lvl[index];
-    Lvl[index + 1].BgSurf = surface;
-    Lvl[index + 1].Defined = DEFINED;
-    RecordLevel(index + 1);
-    UpdateUnsaved();
-    TellSetChanged();
-    return SET_DONE;
+    SetStep *s = PushStep(OP_DELETE, first, count, 0);
+    TakeOut(s, first);
+    return SetChanged();
 }
 
 int DeleteLevel(int index)
 {
-    // A gap below the last level is written as a blank level, so it can be
-    // deleted too; past the last level there is nothing.
-    if (!ValidLevel(index) || index > LastWrittenLevel())
-    {
-        return SET_NOTHING;
-    }
-    SetStep *s = PushStep(OP_DELETE, index, 0);
-    TakeOut(s, index);
-    UpdateUnsaved();
-    TellSetChanged();
-    return SET_DONE;
+    return DeleteLevels(index, 1);
 }
 
 // Does a step again (forward) or takes it back. An insert or a duplicate
-// done again, or a delete taken back, puts a level back into the set, which
-// needs the last slot free; the other way takes one out.
+// done again, or a delete taken back, puts levels back into the set, which
+// needs as many free slots at the end; the other way takes them out.
 static int ApplySetStep(SetStep *s, int forward)
 {
     if (s->Kind == OP_MOVE)
     {
-        RotateLevels(forward ? s->A : s->B, forward ? s->B : s->A);
+        RotateLevelBlock(forward ? s->A : s->B, s->N, forward ? s->B : s->A);
         return SET_DONE;
     }
     int adds = s->Kind == OP_INSERT || s->Kind == OP_DUPLICATE;
@@ -256,7 +358,7 @@ static int ApplySetStep(SetStep *s, int forward)
         TakeOut(s, NewSlot(s));
         return SET_DONE;
     }
-    if (!LastSlotFree())
+    if (!LastSlotsFree(s->N))
     {
         return SET_FULL;
     }
@@ -275,8 +377,7 @@ int UndoSetOperation()
     {
         Pos--;
         TellOrder();
-        UpdateUnsaved();
-        TellSetChanged();
+        SetChanged();
     }
     return result;
 }
@@ -292,8 +393,7 @@ int RedoSetOperation()
     {
         Pos++;
         TellOrder();
-        UpdateUnsaved();
-        TellSetChanged();
+        SetChanged();
     }
     return result;
 }

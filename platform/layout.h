@@ -47,6 +47,14 @@ constexpr int STATUS_CHARS = (PICTURE_W - STATUS_X - 1) / 8;
 constexpr int OVERVIEW_BAR_CHARS = (STATUS_X - 1 - 2) / 8;
 static_assert(STATUS_CHARS == 11, "the status line holds 11 characters");
 
+// The overview's find entry on its bar: the prompt from x 2, the field,
+// then the level found up to the status line.
+constexpr int FIND_FIELD_X = 44;
+constexpr int FIND_FIELD_CHARS = 16;
+constexpr int FOUND_TEXT_X = FIND_FIELD_X + 8 * FIND_FIELD_CHARS + 6;
+constexpr int FIND_PROMPT_CHARS = (FIND_FIELD_X - 2) / 8;
+constexpr int FOUND_CHARS = (STATUS_X - 1 - FOUND_TEXT_X - 2) / 8;
+
 /*==== The dialogs over the board ====*/
 
 constexpr int PROMPT_TOP = 150;    // the prompt box of a text entry, across the board

@@ -54,7 +54,7 @@ step "recovery journal"
 "$bench" --benchmark_filter='^BM_Journal' --ostrel_rows="$rows" >>"$log" 2>&1
 step "memory"
 "$bench" --benchmark_filter='^BM_Memory' --ostrel_rows="$rows" >>"$log" 2>&1
-step "idle processor use in a real window (8 states x 4 scales x ${IDLE_SECONDS:-20} s)"
+step "idle processor use in a real window (10 states x 4 scales x ${IDLE_SECONDS:-20} s)"
 IDLE_SCALES=${IDLE_SCALES:-"1 2 3 4"} bash "$top/bench/idle_cpu.sh" "$build/ostrel" "$top/data" "$rows" >>"$log" 2>&1 ||
     printf 'Idle CPU\tcould not be measured (see bench-log.txt)\t-\t-\t< 0.5%% of a core\tMISS\n' >>"$rows"
 if [ -f "$top/bench/render_bench.sh" ]; then
@@ -63,6 +63,11 @@ if [ -f "$top/bench/render_bench.sh" ]; then
         "$rows" >>"$log" 2>&1 ||
         printf -- '--render\tcould not be measured (see bench-log.txt)\t-\t-\t< 20 ms\tMISS\n' >>"$rows"
 fi
+
+step "whole-process maps for Tiled and the JSON form, 100 dense levels"
+INTERCHANGE_ROUNDS=${INTERCHANGE_ROUNDS:-20} bash "$top/bench/interchange_bench.sh" "$build/ostrel" \
+    "$top/data" "$rows" >>"$log" 2>&1 ||
+    printf -- '--export-tmx, --import-tmx, --export-json, --import-json\tcould not be measured (see bench-log.txt)\t-\t-\t<= 200 ms, <= 100 ms\tMISS\n' >>"$rows"
 
 echo "| Figure | Measured | Floor | Ratio | Budget | Verdict |"
 echo "|---|---|---|---|---|---|"

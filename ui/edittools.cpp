@@ -82,8 +82,18 @@ void EndStroke()
 
 /*==== Strokes: every cell between two passes ====*/
 
+static int IsBoardCell(int x, int y)
+{
+    return x >= 0 && y >= 0 && x < BOARD_W && y < BOARD_H;
+}
+
 int LineCells(int x0, int y0, int x1, int y1, int cells[][2])
 {
+    // Between two board cells the line holds at most LINE_CELLS - 1 cells.
+    if (!IsBoardCell(x0, y0) || !IsBoardCell(x1, y1))
+    {
+        return 0;
+    }
     int dx = x1 > x0 ? x1 - x0 : x0 - x1;
     int dy = y1 > y0 ? y1 - y0 : y0 - y1;
     int sx = x1 > x0 ? 1 : -1;
@@ -138,7 +148,7 @@ static void AlongStroke(int *lastX, int *lastY, int x, int y, void (*paint)(int 
 
 void StrokeTo(int x, int y)
 {
-    if (!ValidLevel(Level) || !OnBoard(x * CELL, y * CELL))
+    if (!ValidLevel(Level) || !IsBoardCell(x, y))
     {
         return;
     }
@@ -152,7 +162,7 @@ static void ClearMsgId(int x, int y)
 
 void SweepTo(int x, int y)
 {
-    if (!ValidLevel(Level) || !OnBoard(x * CELL, y * CELL))
+    if (!ValidLevel(Level) || !IsBoardCell(x, y))
     {
         return;
     }

@@ -1,345 +1,43 @@
-// The overview: all 100 level slots at a glance over the board, and the set
-// operations that act on them (go to a level, move one by dragging, insert,
-// duplicate, delete, and undo and redo of these).
+// The overview: all 100 level slots at a glance over the board, as a grid
+// of thumbnails or a list of names (l switches), and the set operations
+// that act on them: go to a level by a click or by its name, move one or a
+// block by dragging, insert, duplicate and delete, and undo and redo.
 //
-// Slot n is a 40x40 square at column n mod 10, row n div 10. A slot that
-// holds a level shows a thumbnail, each cell 2x2 pixels in a colour that
-// stands for its elements; a level that lacks a start, an exit or a message
-// it points to carries a red mark; the current level is framed. The command
-// bar shows what the pointer rests on. The view is modal: it owns the board
-// area and the bar until Tab or Escape closes it, and then the board comes
-// back as it was.
-#include <SDL_gfxPrimitives.h>
+// A left click with left Shift held selects the slots from the last one
+// clicked to this one; a drag, d and x on a selected slot act on the whole
+// block, each one step of the set history. The command bar shows what the
+// pointer rests on. The view is modal: it owns the board area and the bar
+// until Tab or Escape closes it, and then the board comes back as it was.
+#include <ctype.h>
 
 #include "level/history.h"
 #include "platform/platform.h"
 #include "render/render.h"
 #include "ui/ui.h"
 
-constexpr int SLOT = 40; // a slot's side in pixels
-constexpr int SLOT_COLUMNS = 10;
-constexpr int THUMB_CELL = 2;             // a board cell in a thumbnail
-constexpr int GRID = SLOT * SLOT_COLUMNS; // the grid covers the board, 400x400
-static_assert(GRID == BOARD_PIXELS, "the grid covers the board");
-constexpr int BAR_TEXT_RIGHT = STATUS_X - 1; // the status line covers the rest of the bar
-constexpr int BG_CACHE = 16;                 // background images whose colour is remembered
+/*==== The text looked for last, kept for the run ====*/
 
-/*==== Colours: worked out once per image, kept for the run ====*/
+static char FindText[NAME_SIZE] = ""; // the last text looked for, offered again
 
-struct RGB
+void ResetOverview()
 {
-    Uint8 R, G, B;
-};
+    Ov.List = 0;
+    FindText[0] = '\0';
+}
 
-static const RGB DARK_GREY = {64, 64, 64}; // what a board without a background shows
-
-static SDL_Surface *ColourOf[SPRITE_COUNT]; // the image each colour below was taken from
-static RGB SpriteColour[SPRITE_COUNT];
-
-struct BgColour
-{
-    char Name[BACKGROUND_SIZE];
-    RGB Colour;
-};
-static BgColour BgColours[BG_CACHE];
-static int BgColourCount = 0;
-static int BgColourNext = 0; // the entry a new name replaces once the table is full
-
-/*==== State of the open view: reset every time it opens ====*/
-
-static int DragFrom = -1; // slot where a left press began, -1 for none
-static int DragOver = -1; // slot the pointer is over while the button is held
-static int DragMoved = 0; // 1 once the pointer left the slot it was pressed on
-static int BarSlot = -2;  // what the bar shows: a slot, -1 the hint, -2 nothing yet
-
-// The slot under the pointer, or -1 outside the grid. Outside the window
-// the pointer's place is clamped to its edge, which is no slot either.
+// The slot under the pointer, or -1 off the slots. Outside the window the
+// pointer's place is clamped to its edge, which is no slot either.
 static int SlotUnderPointer()
 {
-    if (!PointerOnScreen() || MX >= GRID || MY >= GRID)
-    {
-        return -1;
-    }
-    return (MY / SLOT) * SLOT_COLUMNS + MX / SLOT;
+    return PointerOnScreen() ? OverviewSlotAt(MX, MY) : -1;
 }
 
-// The mean colour of an image's pixels, leaving out its transparent key.
-// Returns 0 when it has no pixel that shows.
-static int MeanColour(SDL_Surface *image, RGB *out)
+static void ClearSelection()
 {
-    if (!image || image->w <= 0 || image->h <= 0 || SDL_LockSurface(image) != 0)
-    {
-        return 0;
-    }
-    int keyed = (image->flags & SDL_SRCCOLORKEY) != 0;
-    Uint32 key = image->format->colorkey;
-    unsigned long r = 0, g = 0, b = 0, n = 0;
-    int bytes = image->format->BytesPerPixel;
-    for (int y = 0; y < image->h; y++)
-    {
-        const Uint8 *row = (const Uint8 *)image->pixels + y * image->pitch;
-        for (int x = 0; x < image->w; x++)
-        {
-            const Uint8 *p = row + x * bytes;
-            Uint32 pixel = bytes == 1   ? *p
-                           : bytes == 2 ? *(const Uint16 *)p
-                           : bytes == 3 ? (Uint32)(p[0] | (p[1] << 8) | (p[2] << 16))
-                                        : *(const Uint32 *)p;
-            Uint32 mask = bytes == 4 ? ~image->format->Amask : 0xffffffffu;
-            if (keyed && (pixel & mask) == (key & mask))
-            {
-                continue;
-            }
-            Uint8 pr, pg, pb;
-            SDL_GetRGB(pixel, image->format, &pr, &pg, &pb);
-            r += pr;
-            g += pg;
-            b += pb;
-            n++;
-        }
-    }
-    SDL_UnlockSurface(image);
-    if (n == 0)
-    {
-        return 0;
-    }
-    *out = {(Uint8)(r / n), (Uint8)(g / n), (Uint8)(b / n)};
-    return 1;
+    Ov.SelFirst = Ov.SelLast = -1;
 }
 
-// The colour of a sprite code: its image's mean, or 0 when it has no image
-// (or none that shows). Taken again when the table holds another image.
-static int SpriteRGB(Uint8 code, RGB *out)
-{
-    SDL_Surface *image = Spr[code].Img;
-    if (!image)
-    {
-        return 0;
-    }
-    if (ColourOf[code] != image)
-    {
-        if (!MeanColour(image, &SpriteColour[code]))
-        {
-            return 0;
-        }
-        ColourOf[code] = image;
-    }
-    *out = SpriteColour[code];
-    return 1;
-}
-
-// The colour of a level's background image, loaded once per name; dark
-// grey when it does not load, as the board shows it then.
-static RGB BackgroundRGB(const char *name)
-{
-    if (!name[0])
-    {
-        return DARK_GREY;
-    }
-    for (int i = 0; i < BgColourCount; i++)
-    {
-        if (strcmp(BgColours[i].Name, name) == 0)
-        {
-            return BgColours[i].Colour;
-        }
-    }
-    RGB colour = DARK_GREY;
-    SDL_Surface *image = LoadBackgroundImage(name);
-    if (image)
-    {
-        MeanColour(image, &colour);
-        SDL_FreeSurface(image);
-    }
-    int at = BgColourCount < BG_CACHE ? BgColourCount++ : BgColourNext++ % BG_CACHE;
-    CopyText(BgColours[at].Name, sizeof BgColours[at].Name, name);
-    BgColours[at].Colour = colour;
-    return colour;
-}
-
-/*==== Drawing ====*/
-
-// Stores one pixel value at (x, y) of a locked surface, at any depth.
-static void PutPixel(SDL_Surface *s, int x, int y, Uint32 pixel)
-{
-    Uint8 *p = (Uint8 *)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
-    switch (s->format->BytesPerPixel)
-    {
-    case 1:
-        *p = (Uint8)pixel;
-        break;
-    case 2:
-        *(Uint16 *)p = (Uint16)pixel;
-        break;
-    case 3:
-        p[0] = (Uint8)pixel;
-        p[1] = (Uint8)(pixel >> 8);
-        p[2] = (Uint8)(pixel >> 16);
-        break;
-    default:
-        *(Uint32 *)p = pixel;
-        break;
-    }
-}
-
-// The screen's pixel value of every sprite code's colour, and whether the
-// code has one; worked out once per drawing of the grid.
-struct CodePixels
-{
-    Uint32 Pixel[SPRITE_COUNT];
-    Uint8 Has[SPRITE_COUNT];
-};
-
-static void MapCodePixels(CodePixels *map)
-{
-    for (int code = 0; code < SPRITE_COUNT; code++)
-    {
-        RGB c;
-        map->Has[code] = (Uint8)SpriteRGB((Uint8)code, &c);
-        map->Pixel[code] = map->Has[code] ? SDL_MapRGB(screen->format, c.R, c.G, c.B) : 0;
-    }
-}
-
-// The thumbnail of a level at (sx, sy): each cell the colour of its
-// foreground element, else its background element, else the level's
-// background image. The screen is locked by the caller.
-static void DrawThumbnail(const LvlRec *rec, const CodePixels *map, int sx, int sy)
-{
-    RGB bg = BackgroundRGB(rec->Background);
-    Uint32 ground = SDL_MapRGB(screen->format, bg.R, bg.G, bg.B);
-    for (int x = 0; x < BOARD_W; x++)
-    {
-        for (int y = 0; y < BOARD_H; y++)
-        {
-            const LvlCell *c = &rec->Cells[x][y];
-            Uint32 pixel = map->Has[c->FgSprite]   ? map->Pixel[c->FgSprite]
-                           : map->Has[c->BgSprite] ? map->Pixel[c->BgSprite]
-                                                   : ground;
-            int px = sx + THUMB_CELL * x;
-            int py = sy + THUMB_CELL * y;
-            PutPixel(screen, px, py, pixel);
-            PutPixel(screen, px + 1, py, pixel);
-            PutPixel(screen, px, py + 1, pixel);
-            PutPixel(screen, px + 1, py + 1, pixel);
-        }
-    }
-}
-
-// Two-pixel frame inside a slot.
-static void FrameSlot(int sx, int sy, Uint8 r, Uint8 g, Uint8 b)
-{
-    rectangleRGBA(screen, sx, sy, sx + SLOT - 1, sy + SLOT - 1, r, g, b, 255);
-    rectangleRGBA(screen, sx + 1, sy + 1, sx + SLOT - 2, sy + SLOT - 2, r, g, b, 255);
-}
-
-// The level each slot shows: itself, or while a drag is on, the order the
-// set would have if the level were dropped where the pointer is.
-static int ShownLevel(int slot)
-{
-    int from = DragFrom;
-    int to = DragOver;
-    if (from < 0 || to < 0 || from == to || !DragMoved || !SlotHoldsLevel(from))
-    {
-        return slot;
-    }
-    if (slot == to)
-    {
-        return from;
-    }
-    if (from < to && slot >= from && slot < to)
-    {
-        return slot + 1;
-    }
-    if (to < from && slot > to && slot <= from)
-    {
-        return slot - 1;
-    }
-    return slot;
-}
-
-// What sits on a slot after the thumbnails: its number, the red mark of a
-// level that lacks something, the frame of the current level and of the
-// place a dragged level would land.
-static void DrawSlotMarks(int slot, int level, int held)
-{
-    int sx = (slot % SLOT_COLUMNS) * SLOT;
-    int sy = (slot / SLOT_COLUMNS) * SLOT;
-    char number[4];
-    FormatText(number, sizeof number, "%02d", slot);
-    if (held)
-    {
-        boxRGBA(screen, sx, sy, sx + 17, sy + 9, 0, 0, 0, 160);
-        stringRGBA(screen, sx + 1, sy + 1, number, 240, 240, 240, 255);
-        if (LevelLacks(&Lvl[level]))
-        {
-            boxRGBA(screen, sx + 31, sy + 1, sx + 38, sy + 8, 0, 0, 0, 255);
-            boxRGBA(screen, sx + 32, sy + 2, sx + 37, sy + 7, 230, 30, 30, 255);
-        }
-    }
-    else
-    {
-        boxRGBA(screen, sx, sy, sx + SLOT - 1, sy + SLOT - 1, 20, 20, 20, 255);
-        rectangleRGBA(screen, sx, sy, sx + SLOT - 1, sy + SLOT - 1, 44, 44, 44, 255);
-        stringRGBA(screen, sx + 1, sy + 1, number, 110, 110, 110, 255);
-    }
-    if (level == Level)
-    {
-        FrameSlot(sx, sy, 255, 210, 0);
-    }
-    if (DragMoved && slot == DragOver && DragFrom >= 0 && SlotHoldsLevel(DragFrom))
-    {
-        FrameSlot(sx + 2, sy + 2, 0, 220, 255);
-    }
-}
-
-// Draws all 100 slots over the board and pushes the board area.
-void DrawOverview()
-{
-    if (!screen)
-    {
-        return;
-    }
-    CodePixels map;
-    MapCodePixels(&map);
-    int last = LastWrittenLevel();
-    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0)
-    {
-        return;
-    }
-    for (int slot = 0; slot < LEVEL_COUNT; slot++)
-    {
-        int level = ShownLevel(slot);
-        if (Lvl[level].Defined && level <= last)
-        {
-            DrawThumbnail(&Lvl[level], &map, (slot % SLOT_COLUMNS) * SLOT,
-                          (slot / SLOT_COLUMNS) * SLOT);
-        }
-    }
-    if (SDL_MUSTLOCK(screen))
-    {
-        SDL_UnlockSurface(screen);
-    }
-    for (int slot = 0; slot < LEVEL_COUNT; slot++)
-    {
-        int level = ShownLevel(slot);
-        DrawSlotMarks(slot, level, Lvl[level].Defined && level <= last);
-    }
-    PushPicture(0, 0, GRID, GRID);
-}
-
-// Shows a text on the command bar, left of the status line, cut to fit.
-static void DrawBarText(const char *text, Uint8 r, Uint8 g, Uint8 b)
-{
-    // The bar's own box and outline, up to the status line, which covers
-    // the bar's right end and its outline there.
-    boxRGBA(screen, 0, BAR_Y, BAR_TEXT_RIGHT, BAR_Y + BAR_H - 1, 64, 64, 64, 255);
-    hlineRGBA(screen, 0, BAR_TEXT_RIGHT, BAR_Y, 32, 32, 32, 255);
-    hlineRGBA(screen, 0, BAR_TEXT_RIGHT, BAR_Y + BAR_H - 1, 32, 32, 32, 255);
-    vlineRGBA(screen, 0, BAR_Y, BAR_Y + BAR_H - 1, 32, 32, 32, 255);
-    char shown[OVERVIEW_BAR_CHARS + 1];
-    CopyText(shown, sizeof shown, text);
-    stringRGBA(screen, 2, BAR_Y + 2, shown, r, g, b, 255);
-    PushPicture(0, BAR_Y, BAR_TEXT_RIGHT + 1, BAR_H);
-}
+/*==== The bar ====*/
 
 // The bar for a slot: "42: Ice rink [ICE01]", the password in brackets only
 // when there is one; an empty slot says so; -1 shows the keys.
@@ -362,17 +60,27 @@ static void DrawSlotInfo(int slot)
     {
         FormatText(text, sizeof text, "%02d: %s", slot, Lvl[slot].Name);
     }
-    DrawBarText(text, 250, 250, 250);
-    BarSlot = slot;
+    DrawOverviewBar(text, 0, 250, 250, 250);
+    Ov.BarSlot = slot;
 }
 
-// While a drag is on, the bar says where the level would go.
+// While a drag is on, the bar says where the level or the block would go.
 static void DrawDragInfo()
 {
-    char text[32];
-    FormatText(text, sizeof text, "Move %02d to %02d", DragFrom, DragOver);
-    DrawBarText(text, 250, 250, 250);
-    BarSlot = -2;
+    int first, count, to;
+    char text[48];
+    OverviewDragPlan(&first, &count, &to);
+    if (count == 1)
+    {
+        FormatText(text, sizeof text, "Move %02d to %02d", first, to);
+    }
+    else
+    {
+        FormatText(text, sizeof text, "Move %02d-%02d to %02d-%02d", first, first + count - 1, to,
+                   to + count - 1);
+    }
+    DrawOverviewBar(text, 0, 250, 250, 250);
+    Ov.BarSlot = -2;
 }
 
 // A press on a slot says what the release and a drag will do.
@@ -382,19 +90,36 @@ static void DrawPressInfo(int slot)
     FormatText(text, sizeof text,
                SlotHoldsLevel(slot) ? "%02d: drag to move, release to go" : "%02d: release to go",
                slot);
-    DrawBarText(text, 250, 250, 250);
-    BarSlot = -2;
+    DrawOverviewBar(text, 0, 250, 250, 250);
+    Ov.BarSlot = -2;
+}
+
+// The slot under the pointer changed: the bar says what it holds, and in
+// the list its row is lit.
+static void FollowPointer(int slot)
+{
+    if (Ov.List && slot != Ov.Hover)
+    {
+        int was = Ov.Hover;
+        Ov.Hover = slot;
+        DrawOverviewSlot(was);
+        DrawOverviewSlot(slot);
+    }
+    if (slot != Ov.BarSlot)
+    {
+        DrawSlotInfo(slot);
+    }
 }
 
 /*==== Operations ====*/
 
 // Shows what an operation gave: a refusal in red on the bar (it stays until
-// the pointer moves to another slot), or the grid after a change.
+// the pointer moves to another slot), or the view after a change.
 static void ShowResult(int result)
 {
     if (result == SET_FULL)
     {
-        DrawBarText(SET_FULL_TEXT, 250, 50, 50);
+        DrawOverviewBar(SET_FULL_TEXT, 0, 250, 50, 50);
         return;
     }
     if (result == SET_DONE)
@@ -404,13 +129,22 @@ static void ShowResult(int result)
     }
 }
 
-// Asks "Delete level NN? (y/n)" in the prompt box; y or Y deletes. Any
-// other key, Escape or a quit request keeps the level (a quit request then
-// goes on to close the view). q answers no here rather than quitting.
-static void AskDelete(int slot)
+// Asks "Delete level NN? (y/n)", or "Delete levels NN-MM? (y/n)" for a
+// block, in the prompt box; y or Y deletes. Any other key, Escape or a quit
+// request keeps the levels (a quit request then goes on to close the view).
+// q answers no here rather than quitting.
+static void AskDelete(int first, int count)
 {
-    char prompt[32];
-    FormatText(prompt, sizeof prompt, "Delete level %02d? (y/n)", slot);
+    char prompt[40];
+    if (count == 1)
+    {
+        FormatText(prompt, sizeof prompt, "Delete level %02d? (y/n)", first);
+    }
+    else
+    {
+        FormatText(prompt, sizeof prompt, "Delete levels %02d-%02d? (y/n)", first,
+                   first + count - 1);
+    }
     int yes = AskYesOrNo(prompt, YES_NO_Q_IS_A_LETTER) == ANSWER_YES;
     if (Quit == 1)
     {
@@ -419,11 +153,18 @@ static void AskDelete(int slot)
     DrawOverview();
     if (yes)
     {
-        ShowResult(DeleteLevel(slot));
+        int result = DeleteLevels(first, count);
+        if (result == SET_DONE)
+        {
+            ClearSelection();
+            Ov.Anchor = -1;
+        }
+        ShowResult(result);
     }
 }
 
-// Undo and redo of the set operations, with a word on the status line.
+// Undo and redo of the set operations, with a word on the status line. The
+// selection goes: the slots it named may hold other levels now.
 static void UndoOrRedoSet(int undo)
 {
     int result = undo ? UndoSetOperation() : RedoSetOperation();
@@ -432,6 +173,11 @@ static void UndoOrRedoSet(int undo)
         DrawMsg(undo ? CANT_UNDO : CANT_REDO);
         return;
     }
+    if (result == SET_DONE)
+    {
+        ClearSelection();
+        Ov.Anchor = -1;
+    }
     ShowResult(result);
     if (result == SET_DONE)
     {
@@ -439,8 +185,159 @@ static void UndoOrRedoSet(int undo)
     }
 }
 
+// d over a slot: the block it belongs to is copied after the block's end,
+// and the copies are the selection; a slot outside the selection alone.
+static void DuplicateAt(int slot)
+{
+    int first = OverviewSelected(slot) ? Ov.SelFirst : slot;
+    int count = OverviewSelected(slot) ? Ov.SelLast - Ov.SelFirst + 1 : 1;
+    int result = count == 1 && !OverviewSelected(slot) ? DuplicateLevel(slot)
+                                                       : DuplicateLevels(first, count);
+    if (result == SET_DONE)
+    {
+        if (OverviewSelected(slot))
+        {
+            Ov.SelFirst = first + count;
+            Ov.SelLast = first + 2 * count - 1;
+            Ov.Anchor = Ov.SelFirst;
+        }
+        else
+        {
+            ClearSelection();
+        }
+    }
+    ShowResult(result);
+}
+
+// i over a slot: a blank level there; the selection goes with the change.
+static void InsertAt(int slot)
+{
+    int result = InsertLevel(slot);
+    if (result == SET_DONE)
+    {
+        ClearSelection();
+        Ov.Anchor = -1;
+    }
+    ShowResult(result);
+}
+
+// x over a slot: the question for its block, or for the slot alone.
+static void DeleteAt(int slot)
+{
+    if (OverviewSelected(slot))
+    {
+        AskDelete(Ov.SelFirst, Ov.SelLast - Ov.SelFirst + 1);
+    }
+    else if (slot <= LastWrittenLevel())
+    {
+        AskDelete(slot, 1);
+    }
+}
+
+/*==== Find by name ====*/
+
+// 1 when name holds text, case aside.
+static int NameHolds(const char *name, const char *text)
+{
+    size_t n = strlen(text);
+    for (const char *p = name; *p; p++)
+    {
+        size_t i = 0;
+        while (i < n && p[i] && tolower((unsigned char)p[i]) == tolower((unsigned char)text[i]))
+        {
+            i++;
+        }
+        if (i == n)
+        {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// The bar while the find entry is open: its prompt, and right of the field
+// the level found (dim "none" when there is none).
+static void DrawFoundText()
+{
+    char text[16 + NAME_SIZE];
+    if (Ov.Found >= 0)
+    {
+        FormatText(text, sizeof text, "%02d: %s", Ov.Found, Lvl[Ov.Found].Name);
+        DrawOverviewBar(text, FOUND_TEXT_X, 250, 250, 250);
+    }
+    else
+    {
+        DrawOverviewBar(FindText[0] ? FIND_NONE : "", FOUND_TEXT_X, 150, 150, 150);
+    }
+}
+
+static void DrawFindBar()
+{
+    DrawOverviewBar(FIND_PROMPT, 0, 250, 250, 250);
+    DrawFoundText();
+}
+
+int FindLevelStep(const char *text)
+{
+    int found = -1;
+    for (int slot = 0; text[0] && slot < LEVEL_COUNT && found < 0; slot++)
+    {
+        if (SlotHoldsLevel(slot) && NameHolds(Lvl[slot].Name, text))
+        {
+            found = slot;
+        }
+    }
+    if (found != Ov.Found)
+    {
+        int was = Ov.Found;
+        Ov.Found = found;
+        DrawOverviewSlot(was);
+        DrawOverviewSlot(found);
+    }
+    return found;
+}
+
+static void FindChanged(const char *text)
+{
+    FindLevelStep(text);
+    DrawFoundText();
+}
+
+// / opens the find entry on the bar; each key moves the highlight to the
+// first level whose name holds the text. Returns 1 when Return chose a
+// level (the view closes); Escape leaves the view as it was, and Return
+// with no level found says so in red.
+static int FindByName()
+{
+    DrawFindBar();
+    FindLevelStep(FindText);
+    DrawFoundText();
+    EntryField field = {FIND_FIELD_X, BAR_Y, FIND_FIELD_CHARS, DrawFindBar, FindChanged};
+    int accepted = GetStringIn(FindText, NAME_SIZE - 1, &field);
+    int found = Ov.Found;
+    FindLevelStep("");
+    if (Quit == 1)
+    {
+        Quit = 0; // Escape closes the entry, not the view
+    }
+    DrawSlotInfo(SlotUnderPointer());
+    if (!accepted || !FindText[0])
+    {
+        return 0;
+    }
+    if (found < 0)
+    {
+        DrawMsg(NO_LEVEL);
+        return 0;
+    }
+    Level = found;
+    return 1;
+}
+
+/*==== Keys ====*/
+
 // The keys of one pass over the slot under the pointer. Returns 1 when the
-// view must close (Tab).
+// view must close (Tab, or a level found by name).
 static int OperOverviewKeys()
 {
     if (LastKey == SDLK_TAB)
@@ -452,80 +349,189 @@ static int OperOverviewKeys()
         UndoOrRedoSet(LastKey == SDLK_z);
         return 0;
     }
+    if (Ctrl || Ov.DragFrom >= 0)
+    {
+        return 0;
+    }
+    if (LastKey == SDLK_l)
+    {
+        Ov.List = !Ov.List;
+        Ov.Hover = -1;
+        DrawOverview();
+        FollowPointer(SlotUnderPointer());
+        return 0;
+    }
+    if (UC == '/' || LastKey == SDLK_SLASH)
+    {
+        return FindByName();
+    }
     int slot = SlotUnderPointer();
-    if (slot < 0 || Ctrl || DragFrom >= 0)
+    if (slot < 0)
     {
         return 0;
     }
     if (LastKey == SDLK_d)
     {
-        ShowResult(DuplicateLevel(slot));
+        DuplicateAt(slot);
     }
     else if (LastKey == SDLK_i || LastKey == SDLK_INSERT)
     {
-        ShowResult(InsertLevel(slot));
+        InsertAt(slot);
     }
-    else if ((LastKey == SDLK_x || LastKey == SDLK_DELETE) && slot <= LastWrittenLevel())
+    else if (LastKey == SDLK_x || LastKey == SDLK_DELETE)
     {
-        AskDelete(slot);
+        DeleteAt(slot);
     }
     return 0;
 }
 
+/*==== The pointer ====*/
+
+// Where the level at slot goes when the block of count from first moves to
+// start at to.
+static int NewPlace(int slot, int first, int count, int to)
+{
+    if (slot >= first && slot < first + count)
+    {
+        return slot - first + to;
+    }
+    if (to < first && slot >= to && slot < first)
+    {
+        return slot + count;
+    }
+    if (to > first && slot >= first + count && slot < to + count)
+    {
+        return slot - count;
+    }
+    return slot;
+}
+
+// A left press with left Shift held selects from the last slot clicked to
+// this one (only as far as the set reaches); with none clicked yet, this
+// slot alone, which is then the one the next Shift+click selects from.
+static void SelectRange(int slot)
+{
+    if (Ov.Anchor < 0)
+    {
+        Ov.Anchor = slot;
+    }
+    int first = Ov.Anchor < slot ? Ov.Anchor : slot;
+    int last = Ov.Anchor < slot ? slot : Ov.Anchor;
+    int end = LastWrittenLevel();
+    if (last > end)
+    {
+        last = end;
+    }
+    if (first > last)
+    {
+        ClearSelection();
+    }
+    else
+    {
+        Ov.SelFirst = first;
+        Ov.SelLast = last;
+    }
+    DrawOverview();
+}
+
+// The release of a drag: the level or the block moves where the plan says;
+// the selection and the slot clicked last follow what they name.
+static void Drop(int slot)
+{
+    int first, count, to;
+    int planned = OverviewDragPlan(&first, &count, &to);
+    int pressed = Ov.DragFrom;
+    Ov.DragFrom = Ov.DragOver = -1;
+    Ov.DragMoved = 0;
+    int result = SET_NOTHING;
+    if (planned && slot >= 0)
+    {
+        result = count == 1 && !OverviewSelected(pressed) ? MoveLevel(first, to)
+                                                          : MoveLevels(first, count, to);
+    }
+    if (result == SET_DONE)
+    {
+        Ov.Anchor = NewPlace(Ov.Anchor < 0 ? pressed : Ov.Anchor, first, count, to);
+        if (OverviewSelected(pressed))
+        {
+            Ov.SelFirst = to;
+            Ov.SelLast = to + count - 1;
+        }
+    }
+    DrawOverview();
+    DrawSlotInfo(slot);
+    ShowResult(result);
+}
+
 // The left button of one pass: a press begins on a slot; while it is held
-// the grid shows where the level would land; the release moves it there, or
-// goes to it when the pointer never left the slot. Returns 1 when the view
-// must close (a level was chosen).
+// the view shows where the level or the block would land; the release
+// moves it there, or goes to the slot when the pointer never left it. A
+// press with Shift selects instead. Returns 1 when the view must close (a
+// level was chosen).
 static int OperOverviewPointer()
 {
     int slot = SlotUnderPointer();
-    if (DragFrom < 0)
+    if (Ov.DragFrom < 0)
     {
         if (MB == 1 && MBlock == 0 && slot >= 0)
         {
             MBlock = 1;
-            DragFrom = DragOver = slot;
-            DragMoved = 0;
+            if (Shift)
+            {
+                SelectRange(slot);
+                return 0;
+            }
+            if (!OverviewSelected(slot) && Ov.SelFirst >= 0)
+            {
+                ClearSelection();
+                DrawOverview();
+            }
+            Ov.Anchor = slot;
+            Ov.DragFrom = Ov.DragOver = slot;
+            Ov.DragMoved = 0;
             DrawPressInfo(slot);
         }
         return 0;
     }
     if (MB == 1)
     {
-        if (slot != DragOver)
+        if (slot != Ov.DragOver)
         {
-            DragOver = slot;
-            DragMoved = DragMoved || slot != DragFrom;
-            if (SlotHoldsLevel(DragFrom))
+            int first, count, to;
+            int was = OverviewDragPlan(&first, &count, &to);
+            Ov.DragOver = slot;
+            Ov.DragMoved = Ov.DragMoved || slot != Ov.DragFrom;
+            if (was || OverviewDragPlan(&first, &count, &to))
             {
                 DrawOverview();
-                DrawDragInfo();
+                if (OverviewDragPlan(&first, &count, &to))
+                {
+                    DrawDragInfo();
+                }
             }
         }
         return 0;
     }
-    int from = DragFrom;
-    int moved = DragMoved;
-    DragFrom = DragOver = -1;
-    DragMoved = 0;
-    if (!moved && slot == from)
+    int from = Ov.DragFrom;
+    if (!Ov.DragMoved && slot == from)
     {
+        Ov.DragFrom = Ov.DragOver = -1;
         Level = from;
         return 1;
     }
-    int result = slot >= 0 ? MoveLevel(from, slot) : SET_NOTHING;
-    DrawOverview();
-    DrawSlotInfo(slot);
-    ShowResult(result);
+    Drop(slot);
     return 0;
 }
 
-// The overview's part of a repaint: the grid, and the bar for the slot
+/*==== The loop ====*/
+
+// The overview's part of a repaint: the view, and the bar for the slot
 // under the pointer (or the drag under way).
 static void RedrawOverview()
 {
     DrawOverview();
-    if (DragFrom >= 0 && DragMoved)
+    int first, count, to;
+    if (OverviewDragPlan(&first, &count, &to))
     {
         DrawDragInfo();
     }
@@ -535,18 +541,16 @@ static void RedrawOverview()
     }
 }
 
-// Runs the overview until Tab, Escape, a quit request or a click on a slot.
-// The current level is activated again on the way out (it may have moved,
-// or another may have taken its place), and the board, the bar and the
-// status line are drawn as they were.
+// Runs the overview until Tab, Escape, a quit request, a click on a slot or
+// a level found by name. The current level is activated again on the way
+// out (it may have moved, or another may have taken its place), and the
+// board, the bar and the status line are drawn as they were.
 void RunOverview()
 {
     PushOverlay(RedrawOverview);
-    DragFrom = DragOver = -1;
-    DragMoved = 0;
-    BarSlot = -2;
+    ResetOverviewGesture();
     DrawOverview();
-    DrawSlotInfo(SlotUnderPointer());
+    FollowPointer(SlotUnderPointer());
     for (;;)
     {
         UC = 0;
@@ -557,13 +561,13 @@ void RunOverview()
         {
             break;
         }
-        int slot = SlotUnderPointer();
-        if (DragFrom < 0 && slot != BarSlot)
+        if (Ov.DragFrom < 0)
         {
-            DrawSlotInfo(slot);
+            FollowPointer(SlotUnderPointer());
         }
     }
     PopOverlay();
+    ResetOverviewGesture();
     SetLevel(Level);
     DrawGame();
     RedrawStrip();

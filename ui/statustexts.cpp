@@ -41,6 +41,8 @@ const char JOURNAL_OK[] = "Journal ok";
 const char NO_BACKUP[] = "No backup!";
 const char UNSAFE_DIR[] = "Unsafe dir!";
 const char EMPTY_STAMP[] = "Empty stamp";
+const char FIND_PROMPT[] = "Find:";
+const char FIND_NONE[] = "none";
 
 /*==== The table: every text above with the room of the place it is shown in ====*/
 
@@ -74,6 +76,8 @@ const ShownText SHOWN_TEXTS[] = {
     {NO_BACKUP, STATUS_CHARS, 0},           // a save could not keep the old file
     {UNSAFE_DIR, STATUS_CHARS, 0},          // a per-user folder is not the user's alone
     {EMPTY_STAMP, STATUS_CHARS, 1},         // a capture of blank cells alone
+    {FIND_PROMPT, FIND_PROMPT_CHARS, 0},    // the overview's bar, left of the find field
+    {FIND_NONE, FOUND_CHARS, 0},            // right of the find field: no name holds the text
 };
 const int SHOWN_TEXT_COUNT = (int)(sizeof SHOWN_TEXTS / sizeof SHOWN_TEXTS[0]);
 

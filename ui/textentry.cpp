@@ -34,6 +34,7 @@ constexpr int PROMPT_SIZE = 256;
 static char ShownPrompt[PROMPT_SIZE] = ""; // the prompt box's text, for a repaint
 static const char *EntryText = nullptr;    // the text being edited, or null
 static int EntryWidth, EntryX, EntryY;     // its field
+static void (*EntryBackdrop)();            // what lies under it, null for the prompt box
 static const EntryView *EntryShown;        // its cursor and selection
 
 // Draws the prompt box over the middle of the board and pushes it.
@@ -123,7 +124,14 @@ void RedrawPromptBox()
 // The open entry's part of a repaint: its prompt box and its field.
 static void RedrawEntry()
 {
-    RedrawPromptBox();
+    if (EntryBackdrop)
+    {
+        EntryBackdrop();
+    }
+    else
+    {
+        RedrawPromptBox();
+    }
     if (EntryText)
     {
         DrawField(EntryText, EntryShown, EntryWidth, EntryX, EntryY);
@@ -226,9 +234,9 @@ static void EditKey(char *text, int *length, int limit, EntryView *v, int sym, U
 // caller's buffer (more than 255 characters) cannot be saved for the
 // cancel and is refused at once with 0, unchanged. The buffer must hold
 // maximum characters (or the text's length, if longer) and a terminator.
-int GetString(char *text, int maximum, int x, int y)
+int GetStringIn(char *text, int maximum, const EntryField *field)
 {
-    if (!text)
+    if (!text || !field)
     {
         return 0;
     }
@@ -242,12 +250,14 @@ int GetString(char *text, int maximum, int x, int y)
     {
         limit = 0;
     }
-    int width = maximum < FIELD_CHARS ? maximum : FIELD_CHARS;
+    int width = field->Width < FIELD_CHARS ? field->Width : FIELD_CHARS;
     if (width < 1)
     {
         // A zero width would make the update cover the whole window.
         width = 1;
     }
+    int x = field->X;
+    int y = field->Y;
     // The saved copy covers every byte typing can touch (the buffer holds
     // that much, as the caller promises), so a cancel gives back the buffer
     // byte for byte. It lives on the stack and fits every caller's text,
@@ -262,6 +272,7 @@ int GetString(char *text, int maximum, int x, int y)
     EntryWidth = width;
     EntryX = x;
     EntryY = y;
+    EntryBackdrop = field->Backdrop;
     EntryView view = {length, 0, length > 0};
     EntryShown = &view;
     PushOverlay(RedrawEntry);
@@ -276,17 +287,29 @@ int GetString(char *text, int maximum, int x, int y)
             break;
         }
         EditKey(text, &length, limit, &view, sym, c);
+        if (field->Changed)
+        {
+            field->Changed(text);
+        }
     }
     TypingText = 0;
     PopOverlay();
     EntryText = nullptr;
     EntryShown = nullptr;
+    EntryBackdrop = nullptr;
 
     if (Quit)
     {
         memcpy(text, saved, span);
     }
     return Quit ? 0 : 1;
+}
+
+// The entry of every prompt box: its field as wide as the maximum allows.
+int GetString(char *text, int maximum, int x, int y)
+{
+    EntryField field = {x, y, maximum, nullptr, nullptr};
+    return GetStringIn(text, maximum, &field);
 }
 
 /*==== The yes-or-no question ====*/

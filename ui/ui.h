@@ -3,21 +3,24 @@
 // this includes.
 //
 // Sections:
-//   cmdbar.cpp       the command bar and the status line
-//   statustexts.cpp  every fixed text of the status line and the overview's bar
-//   palette.cpp      the two palette columns
-//   repaint.cpp      the whole picture drawn again
-//   editor.cpp       the editing loop
-//   brush.cpp        what painting writes, the stamp record and its pattern
-//   edittools.cpp    strokes, undo and redo, rectangle and flood fill
-//   stamps.cpp       stamps, their capture, transforms, cut and preview
-//   help.cpp         the key table and the help screen
-//   textentry.cpp    the prompt box and the one-line text entry
-//   overview.cpp     all level slots at a glance, and the set operations
-//   commands.cpp     the seven commands of the command bar
-//   messages.cpp     the message editor
-//   bgchooser.cpp    the background chooser
-//   recovery.cpp     the restore question at start-up
+//   cmdbar.cpp         the command bar and the status line
+//   statustexts.cpp    every fixed text of the status line and the overview's bar
+//   palette.cpp        the two palette columns
+//   repaint.cpp        the whole picture drawn again
+//   editor.cpp         the editing loop
+//   brush.cpp          what painting writes, the stamp record and its pattern
+//   edittools.cpp      strokes, undo and redo, rectangle and flood fill
+//   stamps.cpp         stamps, their capture, transforms, cut and preview
+//   help.cpp           the key table and the help screen
+//   textentry.cpp      the prompt box, the one-line text entry, the yes-or-no question
+//   overviewstate.cpp  the overview's view, selection and gesture
+//   overview.cpp       all level slots at a glance, and the set operations
+//   overviewdraw.cpp   the grid, the list and the overview's bar
+//   commands.cpp       the seven commands of the command bar
+//   cellinfo.cpp       a cell's message and effector in sight
+//   messages.cpp       the message editor
+//   bgchooser.cpp      the background chooser
+//   recovery.cpp       the restore question at start-up
 #pragma once
 
 #include <SDL.h>
@@ -94,6 +97,8 @@ extern const char JOURNAL_OK[];       // the journal is written again after a fa
 extern const char NO_BACKUP[];        // a save could not keep the replaced file as a backup
 extern const char UNSAFE_DIR[];       // a per-user folder is a link, another's or open to others
 extern const char EMPTY_STAMP[];      // a capture held only blank cells (red)
+extern const char FIND_PROMPT[];      // the overview's bar: the find entry is open
+extern const char FIND_NONE[];        // the find entry: no level's name holds the text
 
 // One text the editor shows, with the characters of the place it is shown
 // in (STATUS_CHARS, OVERVIEW_BAR_CHARS) and whether it is a warning.
@@ -277,7 +282,8 @@ constexpr int LINE_CELLS = BOARD_W + BOARD_H - 1;
 // (x1, y1) passes through, in order, (x0, y0) left out: each cell whose
 // inside the line crosses. Where it passes exactly through a corner it goes
 // on diagonally, since the two cells beside the corner are only touched at
-// a point. Fills cells (room for LINE_CELLS) and returns how many.
+// a point. Fills cells (room for LINE_CELLS) and returns how many; 0 when
+// either cell is off the board.
 int LineCells(int x0, int y0, int x1, int y1, int cells[][2]);
 
 // The held left button's stroke reaches cell (x, y): the brush is painted
@@ -412,7 +418,7 @@ void DrawHelp();
 // Page Up to the one before, when there are several.
 void ShowHelp();
 
-/*==== textentry.cpp: the prompt box and the one-line text entry ====*/
+/*==== textentry.cpp: the prompt box, the one-line text entry, the yes-or-no question ====*/
 
 // Draws the prompt box over the board with the prompt text.
 void InputScr(const char *prompt);
@@ -424,6 +430,55 @@ void RedrawPromptBox();
 // with the text as it was at the call). Typing keeps the text at most
 // maximum characters long (or its length at the call, when that is longer).
 int GetString(char *text, int maximum, int x, int y);
+
+// Where a text entry's field lies and how many characters it shows (at
+// most 50); what lies under it, drawn again on a repaint (null: the prompt
+// box); and a function told of the text after every key (null: none).
+struct EntryField
+{
+    int X, Y;
+    int Width;
+    void (*Backdrop)();
+    void (*Changed)(const char *text);
+};
+
+// GetString in a field of the caller's.
+int GetStringIn(char *text, int maximum, const EntryField *field);
+
+/*==== overviewstate.cpp: the overview's view, selection and gesture ====*/
+
+constexpr int LIST_ROWS = 50; // the list view: two columns of 50 rows
+constexpr int LIST_ROW_H = 8; // one row of the built-in font
+
+// What the open overview shows and what the pointer does in it. List is
+// kept from one opening to the next (the view opens as it was closed); the
+// rest is reset whenever the view opens.
+struct OverviewState
+{
+    int List;              // 1: the list of names; 0: the grid of thumbnails
+    int DragFrom;          // slot where a left press began, -1 for none
+    int DragOver;          // slot under the pointer while the button is held, -1 outside
+    int DragMoved;         // 1 once the pointer left the slot it was pressed on
+    int SelFirst, SelLast; // the selected block of slots, -1 for none
+    int Anchor;            // the slot a Shift+click selects from, -1 for none yet
+    int Found;             // the level the find entry points at, -1 for none
+    int Hover;             // the slot drawn as under the pointer (list view), -1 for none
+    int BarSlot;           // what the bar shows: a slot, -1 the hint, -2 something else
+};
+
+extern OverviewState Ov; // the overview's view, selection and gesture
+
+// Everything but the view itself back to nothing under way: no selection,
+// no slot clicked, no drag, nothing found.
+void ResetOverviewGesture();
+
+// 1 when the slot lies in the selected block.
+int OverviewSelected(int slot);
+
+// What a drag under way would do: the block of count slots from first
+// would be moved to start at slot to. Returns 0 when no drag of a level is
+// under way (or the pointer has not left the slot it was pressed on).
+int OverviewDragPlan(int *first, int *count, int *to);
 
 // What AskYesOrNo gives back.
 constexpr int ANSWER_NO = 0;
@@ -448,13 +503,34 @@ int AskYesOrNo(const char *question, int rules);
 
 /*==== overview.cpp: all level slots at a glance, and the set operations ====*/
 
-// Draws the 10x10 grid of level slots over the board and pushes it.
+// Runs the overview (Tab in the editing loop) until Tab, Escape, a quit
+// request, a click on a slot or a level found by name; then the current
+// level is activated and the board and the command bar are drawn again.
+void RunOverview();
+
+// Back to the grid, with no text looked for yet, as at the start of a run.
+void ResetOverview();
+
+// Moves the find highlight to the first level whose name holds text, case
+// aside, and draws the slots that changed. Returns that slot, or -1 when
+// none does (or text is empty).
+int FindLevelStep(const char *text);
+
+/*==== overviewdraw.cpp: the grid, the list and the overview's bar ====*/
+
+// Draws all 100 slots over the board in the view Ov.List names and pushes
+// the board area.
 void DrawOverview();
 
-// Runs the overview (Tab in the editing loop) until Tab, Escape, a quit
-// request or a click on a slot; then the current level is activated and
-// the board and the command bar are drawn again.
-void RunOverview();
+// Draws one slot (a thumbnail or a row) again and pushes it.
+void DrawOverviewSlot(int slot);
+
+// The slot at window pixel (x, y) in the view shown, or -1 off the slots.
+int OverviewSlotAt(int x, int y);
+
+// Shows a text on the command bar from x from to the status line, cut to
+// fit, over the bar's own box, and pushes it.
+void DrawOverviewBar(const char *text, int from, Uint8 r, Uint8 g, Uint8 b);
 
 /*==== commands.cpp: the seven commands of the command bar ====*/
 

@@ -474,3 +474,61 @@ TEST_F(Interchange, OptionsThatDoNotFitAreRefused)
         EXPECT_EQ(said, BIN + ": " + c.said + "\n") << c.args;
     }
 }
+
+/*==== Sets with gaps, tilesets in another order ====*/
+
+// Slots a document leaves out below its last level are written as the
+// blank levels the editor makes of them, and travel on as any level.
+TEST_F(Interchange, GapsComeBackAsTheBlankLevelsSaveWrites)
+{
+    WriteText(dir + "/gaps.json", JsonSet({7, 0, 3}));
+    int status = 0;
+    std::string said = Run("--import-json " + dir + "/gaps.json -o " + dir + "/gaps.lvl", &status);
+    ASSERT_EQ(status, 0) << said;
+    ASSERT_TRUE(OpenSet((dir + "/gaps.lvl").c_str()));
+    EXPECT_EQ(LastWrittenLevel(), 7);
+    EXPECT_STREQ(Lvl[1].Name, "Level 1 entered.");
+    EXPECT_STREQ(Lvl[3].Name, "L");
+    ExpectRoundTrip(dir + "/gaps.lvl");
+}
+
+// Tiles are known by their properties: a tileset whose first tiles Tiled
+// put in another order, the maps' tiles renumbered with them, reads the same.
+TEST_F(Interchange, ATilesetInAnotherOrderStillReads)
+{
+    const std::string set = std::string(DATA_DIR) + "/tavrik.lvl";
+    const std::string want = Saved(set);
+    int status = 0;
+    ASSERT_EQ((Run("--export-tmx " + dir + "/maps -l " + set, &status), status), 0);
+    // Tile ids 0 and 1 change places in the tileset, gids 1 and 2 in the maps.
+    std::string tsx = ReadFile(dir + "/maps/ostrel.tsx");
+    size_t a = tsx.find("<tile id=\"0\"");
+    size_t b = tsx.find("<tile id=\"1\"");
+    size_t c = tsx.find("<tile id=\"2\"");
+    ASSERT_TRUE(a < b && b < c && c != std::string::npos);
+    std::string first = tsx.substr(a, b - a), second = tsx.substr(b, c - b);
+    first.replace(10, 1, "1");
+    second.replace(10, 1, "0");
+    WriteText(dir + "/maps/ostrel.tsx", tsx.substr(0, a) + second + first + tsx.substr(c));
+    for (const std::string &name : Entries(dir + "/maps"))
+    {
+        if (name.compare(0, 6, "level-") != 0)
+        {
+            continue;
+        }
+        std::string map = ReadFile(dir + "/maps/" + name), renumbered;
+        for (size_t k = 0; k < map.size(); k++)
+        {
+            int gid = (map[k] == '1' || map[k] == '2') &&
+                              (k == 0 || map[k - 1] == ',' || map[k - 1] == '\n') &&
+                              k + 1 < map.size() && (map[k + 1] == ',' || map[k + 1] == '\n')
+                          ? map[k] - '0'
+                          : 0;
+            renumbered += gid ? (char)('0' + 3 - gid) : map[k];
+        }
+        WriteText(dir + "/maps/" + name, renumbered);
+    }
+    std::string said = Run("--import-tmx " + dir + "/maps -o " + dir + "/back.lvl", &status);
+    ASSERT_EQ(status, 0) << said;
+    EXPECT_EQ(ReadFile(dir + "/back.lvl"), want);
+}

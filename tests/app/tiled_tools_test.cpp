@@ -111,9 +111,10 @@ static void MakeBoards(const std::string &path)
             {
                 LvlCell *c = &rec->Cells[x][y];
                 seed = seed * 1103515245u + 12345u;
-                char fg = CODES[(seed >> 8) % 7 + (seed % 3 == 0 ? 0 : 14)]; // often none
-                char bg = CODES[(seed >> 16) % 8 == 0 ? 0 : 7 + (seed >> 16) % 7];
-                c->FgType = c->FgSprite = fg ? fg : ' ';
+                // Foreground elements are CODES[1..6], background ones [7..13].
+                char fg = seed % 3 == 0 ? CODES[1 + (seed >> 8) % 6] : ' ';
+                char bg = (seed >> 16) % 8 == 0 ? ' ' : CODES[7 + (seed >> 16) % 7];
+                c->FgType = c->FgSprite = fg;
                 c->BgType = c->BgSprite = (x + y) % 3 == 0 ? ' ' : bg;
                 c->Effector = (int8_t)((seed >> 4) % 10);
             }

@@ -472,3 +472,30 @@ TEST_F(JournalFaults, ASaveUnderANameThatIsOpenElsewhereKeepsTheJournal)
     EXPECT_TRUE(JournalHolds(JournalName()));
     EXPECT_EQ(access(first.c_str(), F_OK), -1) << "the old file's journal outlived the move";
 }
+
+TEST_F(JournalFaults, ABrokenJournalThatCannotBeMovedAsideIsAFailure)
+{
+    ASSERT_EQ(JournalOpen(Home.c_str(), LevelFile.c_str()), JOURNAL_READY);
+    std::string journal = JournalName();
+    WriteBytes(journal, "not a journal at all");
+    // Folders that are not empty stand under every name it could be moved
+    // to in the next seconds: the rename fails.
+    time_t now = time(nullptr);
+    for (time_t t = now; t <= now + 3; t++)
+    {
+        std::string aside = journal + ".broken-" + std::to_string((long)t);
+        ASSERT_EQ(mkdir(aside.c_str(), 0700), 0);
+        WriteBytes(aside + "/in-the-way", "");
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(JournalFound());
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("can't be kept aside"), std::string::npos) << said;
+    EXPECT_TRUE(JournalFailing());
+    // The next change writes a whole new journal, and that is the end of it.
+    Paint(0, 1, 1, 'X');
+    JournalSync();
+    EXPECT_FALSE(JournalFailing());
+    memcpy(Expected, Lvl, sizeof Lvl);
+    EXPECT_TRUE(JournalHolds(journal.c_str()));
+}

@@ -170,6 +170,101 @@ TEST_F(SetOps, EachOperationAtTheEndsTheMiddleAndAGapThenUndoAndRedo)
     }
 }
 
+TEST_F(SetOps, BlocksMoveDuplicateAndDeleteAsOneStepEach)
+{
+    std::string full;
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        full += (char)('A' + i % 26);
+    }
+    struct
+    {
+        std::string set;
+        int current;
+        int op, first, count, to;
+        int result;
+        std::string after;
+        int currentAfter;
+    } cases[] = {
+        // Moves keep the block's order; the levels passed fill in behind it.
+        {"ABCDEF", 0, MOVE, 2, 3, 0, SET_DONE, "CDEABF", 3},
+        {"ABCDEF", 3, MOVE, 2, 3, 0, SET_DONE, "CDEABF", 1},
+        {"ABCDEF", 5, MOVE, 0, 2, 4, SET_DONE, "CDEFAB", 3},
+        {"ABCDEF", 1, MOVE, 1, 2, 2, SET_DONE, "ADBCEF", 2},
+        {"ABC", 2, MOVE, 1, 2, 97, SET_DONE, "A" + std::string(96, '_') + "BC", 98},
+        {"AB_DE", 0, MOVE, 1, 3, 0, SET_DONE, "B_DAE", 3}, // a gap travels inside
+        {"ABC", 0, MOVE, 1, 2, 99, SET_NOTHING, "ABC", 0}, // would reach past 99
+        {"ABC", 0, MOVE, 5, 3, 0, SET_NOTHING, "ABC", 0},  // no level in it
+        // Duplicates land after the block's end.
+        {"ABCD", 3, DUPLICATE, 1, 2, 0, SET_DONE, "ABCBCD", 5},
+        {"ABCD", 0, DUPLICATE, 0, 4, 0, SET_DONE, "ABCDABCD", 0},
+        {"AB_D", 0, DUPLICATE, 1, 2, 0, SET_DONE, "AB_B_D", 0},
+        {full.substr(0, 97), 0, DUPLICATE, 0, 3, 0, SET_DONE, "ABC" + full.substr(0, 97), 0},
+        {full.substr(0, 98), 0, DUPLICATE, 0, 3, 0, SET_FULL, full.substr(0, 98), 0},
+        {"ABC", 0, DUPLICATE, 49, 51, 0, SET_NOTHING, "ABC", 0},
+        // Deletes: a deleted current level gives way to the one that takes
+        // its slot, or the one before.
+        {"ABCDEF", 0, DELETE, 1, 3, 0, SET_DONE, "AEF", 0},
+        {"ABCDEF", 2, DELETE, 1, 3, 0, SET_DONE, "AEF", 1},
+        {"ABCDEF", 5, DELETE, 3, 3, 0, SET_DONE, "ABC", 2},
+        {"ABCDEF", 4, DELETE, 0, 6, 0, SET_DONE, "", 0},
+        {full, 99, DELETE, 0, 100, 0, SET_DONE, "", 0},
+        {"ABC", 0, DELETE, 1, 3, 0, SET_NOTHING, "ABC", 0}, // reaches past the last
+    };
+    for (const auto &c : cases)
+    {
+        MakeSet(c.set.c_str());
+        Level = c.current;
+        std::string what = c.set.substr(0, 10) + " op " + std::to_string(c.op) + " " +
+                           std::to_string(c.first) + "+" + std::to_string(c.count) + " " +
+                           std::to_string(c.to);
+        int result = c.op == MOVE        ? MoveLevels(c.first, c.count, c.to)
+                     : c.op == DUPLICATE ? DuplicateLevels(c.first, c.count)
+                                         : DeleteLevels(c.first, c.count);
+        EXPECT_EQ(result, c.result) << what;
+        EXPECT_EQ(Order(), c.after) << what;
+        EXPECT_EQ(Level, c.currentAfter) << what;
+        if (result != SET_DONE)
+        {
+            EXPECT_EQ(Unsaved, 0) << what;
+            EXPECT_EQ(UndoSetOperation(), SET_NOTHING) << what;
+            continue;
+        }
+        EXPECT_EQ(UndoSetOperation(), SET_DONE) << what;
+        EXPECT_EQ(Order(), c.set) << what << " undone in one step";
+        EXPECT_EQ(Level, c.current) << what << " undone";
+        EXPECT_EQ(Unsaved, 0) << what << " undone";
+        EXPECT_EQ(RedoSetOperation(), SET_DONE) << what;
+        EXPECT_EQ(Order(), c.after) << what << " redone";
+        EXPECT_EQ(Level, c.currentAfter) << what << " redone";
+    }
+}
+
+TEST_F(SetOps, BlocksKeptOutOfTheSetNeverRunOutOfParkingPlaces)
+{
+    // A deleted block parks its levels, and so does a duplicate undone: the
+    // history gives up its oldest steps rather than a level, so every step
+    // it still holds undoes and redoes whole.
+    std::string letters;
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        letters += (char)('A' + i % 26);
+    }
+    MakeSet(letters.c_str());
+    std::string rest = letters.substr(60);
+    ASSERT_EQ(DeleteLevels(0, 60), SET_DONE);    // 60 parked
+    ASSERT_EQ(DuplicateLevels(0, 40), SET_DONE); // 40 more when undone
+    EXPECT_EQ(DuplicateLevels(0, 30), SET_FULL) << "80 levels and 30 copies";
+    ASSERT_EQ(DeleteLevels(70, 10), SET_DONE); // 110 in all: the first delete goes
+    ASSERT_EQ(UndoSetOperation(), SET_DONE);
+    ASSERT_EQ(UndoSetOperation(), SET_DONE);
+    EXPECT_EQ(Order(), rest);
+    EXPECT_EQ(UndoSetOperation(), SET_NOTHING) << "the first delete dropped off";
+    ASSERT_EQ(RedoSetOperation(), SET_DONE);
+    ASSERT_EQ(RedoSetOperation(), SET_DONE);
+    EXPECT_EQ(Order(), rest + rest.substr(0, 30));
+}
+
 TEST_F(SetOps, AFullSetRefusesToGrowButStillMovesAndDeletes)
 {
     std::string letters;

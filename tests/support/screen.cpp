@@ -49,6 +49,7 @@ void ResetEditorState()
     FillMenus();
     FillTxtMenus();
     ResetStamps();
+    ResetOverview();
 }
 
 SDL_Color PixelAt(SDL_Surface *surface, int x, int y)

@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "level/history.h"
@@ -82,9 +83,18 @@ class Overview : public ::testing::Test
     }
 };
 
+static int ListView = 0; // 1: the gestures aim at the rows of the list view
+
 static void MoveToSlot(int slot)
 {
-    ScriptMove((slot % 10) * 40 + 20, (slot / 10) * 40 + 20);
+    if (ListView)
+    {
+        ScriptMove((slot / 50) * 200 + 100, (slot % 50) * 8 + 4);
+    }
+    else
+    {
+        ScriptMove((slot % 10) * 40 + 20, (slot / 10) * 40 + 20);
+    }
     ScriptNext();
 }
 
@@ -95,6 +105,8 @@ static void MoveToSlot(int slot)
 //   d7 i7 I7     d, i or the Insert key over slot 7
 //   x7y x7n X7y  x (or the Delete key) over slot 7, answered y or n
 //   z y          left Ctrl+z, left Ctrl+y
+//   s4           a click on slot 4 with left Shift held
+//   l            l (switches between the grid and the list)
 static void Gestures(const char *line)
 {
     std::string words(line);
@@ -115,6 +127,23 @@ static void Gestures(const char *line)
         else if (w == "z" || w == "y")
         {
             ScriptKeys(w == "z" ? "\x1a" : "\x19");
+        }
+        else if (w == "l")
+        {
+            ScriptTap(SDLK_l, 'l');
+            ScriptNext();
+            ListView = !ListView;
+        }
+        else if (w[0] == 's')
+        {
+            ScriptKey(SDLK_LSHIFT, 0, 1);
+            ScriptNext();
+            MoveToSlot(atoi(w.c_str() + 1));
+            ScriptButton(SDL_BUTTON_LEFT, 1);
+            ScriptButton(SDL_BUTTON_LEFT, 0);
+            ScriptNext();
+            ScriptKey(SDLK_LSHIFT, 0, 0);
+            ScriptNext();
         }
         else if (w[0] == 'g')
         {
@@ -227,18 +256,89 @@ TEST_F(Overview, EveryOperationAtTheEndsTheMiddleAFullSetAndAGap)
         // The view closes and opens again without losing its history.
         {"ABC", "tab d0 tab tab z", "ABC", 0, 0},
     };
-    for (const auto &c : cases)
+    // The list view takes every gesture the grid takes, with the same result.
+    for (int list : {0, 1})
     {
-        ResetEditorState();
-        ScriptClear();
-        MakeSet(c.set);
-        Gestures(c.gestures);
-        Run();
-        std::string what = c.set.substr(0, 8) + ": " + c.gestures;
-        EXPECT_EQ(Order(), c.after) << what;
-        EXPECT_EQ(Level, c.current) << what;
-        EXPECT_EQ(Unsaved, c.unsaved) << what;
+        for (const auto &c : cases)
+        {
+            ResetEditorState();
+            ScriptClear();
+            MakeSet(c.set);
+            Ov.List = list;
+            ListView = list;
+            Gestures(c.gestures);
+            Run();
+            std::string what = (list ? "list " : "grid ") + c.set.substr(0, 8) + ": " + c.gestures;
+            EXPECT_EQ(Order(), c.after) << what;
+            EXPECT_EQ(Level, c.current) << what;
+            EXPECT_EQ(Unsaved, c.unsaved) << what;
+        }
     }
+    ListView = 0;
+}
+
+TEST_F(Overview, BlocksSelectedWithShiftMoveDuplicateAndDeleteAsOneStep)
+{
+    std::string many;
+    for (int i = 0; i < 98; i++)
+    {
+        many += (char)('A' + i % 26);
+    }
+    struct
+    {
+        std::string set;
+        const char *gestures;
+        std::string after;
+        int current;
+    } cases[] = {
+        // A drag of a selected slot moves the block; the pressed slot goes
+        // where the pointer is, and the block stays within the slots.
+        {"ABCDEF", "tab s2 s4 m2>0", "CDEABF", 3},
+        {"ABCDEF", "tab s4 s2 m3>0", "CDEABF", 3}, // selected backwards, clamped at 0
+        {"ABCDEFG", "tab s1 s3 m2>5", "AEFGBCD", 0},
+        {"ABC", "tab s0 s1 m0>99", "C" + std::string(97, '_') + "AB", 98},
+        // d over a selected slot copies the block after its end; the copies
+        // are selected, so a second d copies them again.
+        {"ABC", "tab s0 s1 d1", "ABABC", 0},
+        {"ABC", "tab s1 s2 d1 d3", "ABCBCBC", 0},
+        {many, "tab s0 s2 d0", many, 0}, // three copies would not fit
+        // x asks once for the whole block.
+        {"ABCDE", "tab s1 s3 x2y", "AE", 0},
+        {"ABCDE", "tab g4 tab s3 s4 x4y", "ABC", 2},
+        {"ABCDE", "tab s1 s3 x2n", "ABCDE", 0},
+        // One undo step each, and redo.
+        {"ABCDEF", "tab s2 s4 m2>0 z", "ABCDEF", 0},
+        {"ABCDEF", "tab s2 s4 m2>0 z y", "CDEABF", 3},
+        {"ABC", "tab s0 s1 d1 z", "ABC", 0},
+        {"ABCDE", "tab s1 s3 x2y z", "ABCDE", 0},
+        {"ABCDE", "tab s1 s3 x2y z y", "AE", 0},
+        // The range reaches only as far as the set; a Shift+click with no
+        // slot clicked yet selects that slot alone.
+        {"ABC", "tab s7 s1 d1", "ABCBC", 0},
+        {"ABC", "tab s1 d1", "ABBC", 0},
+        // Outside the selection, keys and drags act on one slot; a press
+        // without Shift clears the selection.
+        {"ABCD", "tab s0 s1 d3", "ABCDD", 0},
+        {"ABCDE", "tab s0 s1 m3>4 d0", "AABCED", 0},
+    };
+    for (int list : {0, 1})
+    {
+        for (const auto &c : cases)
+        {
+            ResetEditorState();
+            ScriptClear();
+            MakeSet(c.set);
+            Ov.List = list;
+            ListView = list;
+            Gestures(c.gestures);
+            Run();
+            std::string what = (list ? "list " : "grid ") + c.set.substr(0, 8) + ": " + c.gestures;
+            EXPECT_EQ(Order(), c.after) << what;
+            EXPECT_EQ(Level, c.current) << what;
+            EXPECT_EQ(Unsaved, c.after != c.set) << what;
+        }
+    }
+    ListView = 0;
 }
 
 TEST_F(Overview, EachLevelTakesItsOwnUndoAlongAndBoardUndoStaysWithTheLevel)
@@ -303,14 +403,15 @@ static int Seen[16];
 static void LookAtGrid()
 {
     int i = 0;
-    // Slot 0: current (framed yellow), lacks a start and an exit (red mark).
+    // Slot 0: current (framed yellow), lacks a start and an exit (the red
+    // corner on its edge).
     Seen[i++] = PixelIs(screen, 0, 20, 255, 210, 0);
-    Seen[i++] = PixelIs(screen, 34, 4, 230, 30, 30);
+    Seen[i++] = PixelIs(screen, 34, 0, 230, 30, 30) && PixelIs(screen, 39, 6, 230, 30, 30);
     // Slot 1: has both and no message: no red mark, no frame.
-    Seen[i++] = !PixelIs(screen, 40 + 34, 4, 230, 30, 30);
+    Seen[i++] = !PixelIs(screen, 40 + 34, 0, 230, 30, 30);
     Seen[i++] = !PixelIs(screen, 40, 20, 255, 210, 0);
     // Slot 2: a message id that leads to an empty message: red mark.
-    Seen[i++] = PixelIs(screen, 80 + 34, 4, 230, 30, 30);
+    Seen[i++] = PixelIs(screen, 80 + 34, 0, 230, 30, 30);
     // Slot 5: empty, dark.
     Seen[i++] = PixelIs(screen, 5 * 40 + 20, 20, 20, 20, 20);
     // Slot 1's thumbnail: wall, ice and crate cells in three colours, the
@@ -531,4 +632,290 @@ TEST_F(Overview, AResizeDrawsTheViewAndItsQuestionAgain)
     EXPECT_EQ(GridSeen, 1);
     EXPECT_EQ(QuestionSeen, 1);
     EXPECT_EQ(Order(), "ABC");
+}
+
+// Every cell of a thumbnail stays in sight: the same level drawn plain
+// (elsewhere than the current one, lacking nothing) and drawn current and
+// lacking shows every cell in the same colour at the pixel inside its edge.
+static int VisiblePixel(int cell)
+{
+    return 2 * cell + (cell == 0 ? 1 : 0);
+}
+
+TEST_F(Overview, ThumbnailsKeepAllFourHundredCellsInSight)
+{
+    LoadSprites();
+    OpenTestScreen();
+    const char codes[][2] = {{'X', ' '}, {' ', '#'}, {'c', '#'},
+                             {' ', '+'}, {' ', '*'}, {' ', ' '}};
+    MakeSet("A");
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            const char *c = codes[(x * 7 + y * 3) % 6];
+            PaintCode(&Lvl[0], x, y, c[0], c[1]);
+        }
+    }
+    Level = 1;
+    DrawOverview();
+    SDL_Color plain[BOARD_W][BOARD_H];
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            plain[x][y] = PixelAt(screen, VisiblePixel(x), VisiblePixel(y));
+        }
+    }
+    Level = 0;
+    Lvl[0].Cells[19][0].MsgId = 4; // an empty message: the level lacks it
+    ASSERT_TRUE(LevelLacks(&Lvl[0]));
+    DrawOverview();
+    EXPECT_TRUE(PixelIs(screen, 0, 20, 255, 210, 0)) << "the current frame";
+    EXPECT_TRUE(PixelIs(screen, 39, 5, 230, 30, 30)) << "the red corner";
+    int hidden = 0;
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            SDL_Color c = PixelAt(screen, VisiblePixel(x), VisiblePixel(y));
+            hidden += memcmp(&c, &plain[x][y], 3) != 0;
+        }
+    }
+    EXPECT_EQ(hidden, 0);
+    Level = -1;
+}
+
+// The list view: two columns of 50 rows of 8 pixels. What a row shows.
+struct RowLook
+{
+    int Ink;    // pixels of text in the row (past the current level's bar)
+    int Red;    // pixels of the red mark
+    int Yellow; // the current level's bar
+    SDL_Color Ground;
+};
+
+static RowLook LookAtRow(int slot)
+{
+    int x = (slot / 50) * 200, y = (slot % 50) * 8;
+    RowLook look;
+    look.Ground = PixelAt(screen, x + 150, y + 7);
+    look.Ink = 0;
+    for (int py = y; py < y + 8; py++)
+    {
+        for (int px = x + 3; px < x + 188; px++)
+        {
+            SDL_Color c = PixelAt(screen, px, py);
+            look.Ink += memcmp(&c, &look.Ground, 3) != 0;
+        }
+    }
+    look.Red = CountPixels(screen, x + 188, y, x + 198, y + 7, 230, 30, 30);
+    look.Yellow = CountPixels(screen, x, y, x + 1, y + 7, 255, 210, 0);
+    return look;
+}
+
+static RowLook Rows[100];
+static int ListShown = 0;
+
+static void LookAtList()
+{
+    for (int slot = 0; slot < LEVEL_COUNT; slot++)
+    {
+        Rows[slot] = LookAtRow(slot);
+    }
+    // The line between the list's two columns.
+    ListShown = CountPixels(screen, 199, 0, 199, 399, 70, 70, 70) == 400;
+}
+
+static int Brightness(SDL_Color c)
+{
+    return c.r + c.g + c.b;
+}
+
+TEST_F(Overview, TheListShowsNumbersNamesMarksAndTheCurrentLevel)
+{
+    MakeSet("ABC_E");
+    PaintCode(&Lvl[1], 0, 0, ' ', '*');
+    PaintCode(&Lvl[1], 1, 0, ' ', '+');
+    CopyText(Lvl[4].Name, sizeof Lvl[4].Name, "A name far too long for its row of the list");
+    MarkSaved();
+    // l switches to the list; closed and opened again, it is still the list.
+    Gestures("tab g2 tab l tab tab");
+    ScriptMove(399, 399); // the pointer on the last row of the second column
+    ScriptNext();
+    ScriptCall(LookAtList);
+    ScriptNext();
+    ScriptKeys("\t");
+    Run();
+    EXPECT_EQ(ListShown, 1);
+    EXPECT_GT(Rows[0].Red, 20) << "A lacks a start and an exit";
+    EXPECT_EQ(Rows[1].Red, 0) << "B has both";
+    EXPECT_EQ(Rows[2].Yellow, 16) << "C is current";
+    EXPECT_EQ(Rows[0].Yellow + Rows[1].Yellow, 0);
+    EXPECT_GT(Brightness(Rows[2].Ground), Brightness(Rows[1].Ground)) << "the current row is lit";
+    EXPECT_LT(Brightness(Rows[3].Ground), Brightness(Rows[1].Ground)) << "a gap is dim";
+    EXPECT_LT(Brightness(Rows[60].Ground), Brightness(Rows[1].Ground)) << "an empty slot is dim";
+    EXPECT_GT(Brightness(Rows[99].Ground), Brightness(Rows[98].Ground)) << "under the pointer";
+    // Text: a number and a one-letter name, a number alone in an empty
+    // slot, and a long name that stops before the mark.
+    EXPECT_GT(Rows[1].Ink, Rows[60].Ink);
+    EXPECT_GT(Rows[4].Ink, 3 * Rows[1].Ink);
+    EXPECT_GT(Rows[4].Red, 20) << "the long name leaves the mark in sight";
+    EXPECT_GT(Rows[50].Ink, 0) << "the second column";
+
+    // l in the list gives the grid back, kept for the next opening as well.
+    ResetEditorState();
+    ScriptClear();
+    MakeSet("ABC");
+    Ov.List = 1;
+    ListView = 1;
+    Gestures("tab l tab tab");
+    ScriptCall(LookAtList);
+    ScriptNext();
+    ScriptKeys("\t");
+    Run();
+    EXPECT_EQ(ListShown, 0);
+}
+
+// The selection, drawn: framed in the grid, lit in the list.
+static int SelectedSeen[4];
+
+static void LookAtSelection()
+{
+    int list = Ov.List;
+    SDL_Color selected = PixelAt(screen, list ? 150 : 40 + 1, list ? 8 + 7 : 20);
+    SDL_Color plain = PixelAt(screen, list ? 150 : 120 + 1, list ? 24 + 7 : 20);
+    SelectedSeen[list * 2] = selected.b >= 200 && selected.r < 100;
+    SelectedSeen[list * 2 + 1] = selected.b >= 200 ? plain.b < 200 || plain.r > 100 : 0;
+}
+
+TEST_F(Overview, ASelectedBlockIsDrawnSelected)
+{
+    MakeSet("ABCDE");
+    Gestures("tab s1 s2");
+    ScriptCall(LookAtSelection);
+    ScriptNext();
+    Gestures("l");
+    ScriptCall(LookAtSelection);
+    ScriptNext();
+    ScriptKeys("\t");
+    Run();
+    ListView = 0;
+    for (int i = 0; i < 4; i++)
+    {
+        EXPECT_EQ(SelectedSeen[i], 1)
+            << (i < 2 ? "grid " : "list ") << (i % 2 ? "plain" : "selected");
+    }
+}
+
+// Find by name: each key moves the highlight; Return goes there and
+// closes the view; Escape leaves the view as it was.
+static int FoundSeen[8];
+static int FoundSteps = 0;
+
+static void NoteFound()
+{
+    if (FoundSteps < 8)
+    {
+        FoundSeen[FoundSteps++] = Ov.Found;
+    }
+}
+
+static int StillOpen = 0;
+static int NoLevelSaid = 0;
+
+static void SeeOpen()
+{
+    StillOpen = PixelIs(screen, 385, 385, 20, 20, 20);
+    NoLevelSaid = CountPixels(screen, STATUS_X, 400, 439, 409, 250, 50, 50);
+}
+
+TEST_F(Overview, FindMovesTheHighlightByNameAndGoesThereOnReturn)
+{
+    struct
+    {
+        const char *typed;
+        std::vector<int> steps; // the level highlighted after each key
+        int level;              // current afterwards
+        int open;               // 1: the view is still open
+    } cases[] = {
+        {"i\r", {1}, 1, 0},             // "Big maze" holds an i
+        {"ic\r", {1, 2}, 2, 0},         // then "Ice rink"
+        {"CAVE\r", {2, 3, 3, 3}, 3, 0}, // case aside
+        {"qu\r", {4, 4}, 4, 0},         // q is a letter here
+        {"ice\x1b", {1, 2, 2}, 0, 1},   // Escape: the view as it was
+        {"zz\r", {1, -1}, 0, 1},        // none: "No level!"
+        {"ic\b\r", {1, 2, 1}, 1, 0},    // Backspace finds again
+        {"\r", {}, 0, 1},               // nothing typed: nothing to go to
+    };
+    for (const auto &c : cases)
+    {
+        ResetEditorState();
+        ScriptClear();
+        MakeSet("SBITQ");
+        const char *names[] = {"Start", "Big maze", "Ice rink", "The ICE cave", "Quiz"};
+        for (int i = 0; i < 5; i++)
+        {
+            CopyText(Lvl[i].Name, sizeof Lvl[i].Name, names[i]);
+        }
+        FoundSteps = 0;
+        StillOpen = NoLevelSaid = 0;
+        Gestures("tab");
+        ScriptType("/");
+        ScriptNext();
+        for (const char *p = c.typed; *p; p++)
+        {
+            char key[2] = {*p, 0};
+            ScriptKeys(key);
+            ScriptCall(NoteFound);
+            ScriptNext();
+        }
+        ScriptCall(SeeOpen);
+        ScriptNext();
+        if (c.open)
+        {
+            ScriptKeys("\t");
+        }
+        Run();
+        std::string what = std::string("typed ") + c.typed;
+        std::vector<int> seen(
+            FoundSeen,
+            FoundSeen + (FoundSteps < (int)c.steps.size() ? FoundSteps : (int)c.steps.size()));
+        EXPECT_EQ(seen, c.steps) << what;
+        EXPECT_EQ(Level, c.level) << what;
+        EXPECT_EQ(StillOpen, c.open) << what;
+        EXPECT_EQ(NoLevelSaid > 0, strcmp(c.typed, "zz\r") == 0) << what;
+        EXPECT_EQ(Ov.Found, -1) << what << ": no highlight left";
+    }
+}
+
+// After a resize from outside, the open find entry comes back whole: the
+// grid with the level found framed, the prompt, the field and the name.
+static int FindSeenAfterResize = 0;
+
+static void LookAtFindAfterResize()
+{
+    FindSeenAfterResize = screen->w == 600 && PixelIs(screen, 80 + 1, 20, 255, 255, 255) &&
+                          CountPixels(screen, 2, 402, 41, 409, 250, 250, 250) > 10 &&
+                          PixelIs(screen, 150, 409, 100, 55, 55) &&
+                          CountPixels(screen, FOUND_TEXT_X, 402, 348, 409, 250, 250, 250) > 10;
+}
+
+TEST_F(Overview, AResizeDrawsTheFindEntryAgain)
+{
+    MakeSet("ABC");
+    CopyText(Lvl[2].Name, sizeof Lvl[2].Name, "Ice rink");
+    Gestures("tab");
+    ScriptType("/");
+    ScriptNext();
+    ScriptKeys("ic");
+    ScriptResize(600, 500);
+    ScriptNext();
+    ScriptCall(LookAtFindAfterResize);
+    ScriptNext();
+    ScriptKeys("\x1b\t");
+    Run();
+    OpenTestScreen();
+    EXPECT_EQ(FindSeenAfterResize, 1);
+    EXPECT_EQ(Level, 0);
 }
