@@ -888,3 +888,34 @@ TEST_F(Overview, FindMovesTheHighlightByNameAndGoesThereOnReturn)
         EXPECT_EQ(Ov.Found, -1) << what << ": no highlight left";
     }
 }
+
+// After a resize from outside, the open find entry comes back whole: the
+// grid with the level found framed, the prompt, the field and the name.
+static int FindSeenAfterResize = 0;
+
+static void LookAtFindAfterResize()
+{
+    FindSeenAfterResize = screen->w == 600 && PixelIs(screen, 80 + 1, 20, 255, 255, 255) &&
+                          CountPixels(screen, 2, 402, 41, 409, 250, 250, 250) > 10 &&
+                          PixelIs(screen, 150, 409, 100, 55, 55) &&
+                          CountPixels(screen, FOUND_TEXT_X, 402, 348, 409, 250, 250, 250) > 10;
+}
+
+TEST_F(Overview, AResizeDrawsTheFindEntryAgain)
+{
+    MakeSet("ABC");
+    CopyText(Lvl[2].Name, sizeof Lvl[2].Name, "Ice rink");
+    Gestures("tab");
+    ScriptType("/");
+    ScriptNext();
+    ScriptKeys("ic");
+    ScriptResize(600, 500);
+    ScriptNext();
+    ScriptCall(LookAtFindAfterResize);
+    ScriptNext();
+    ScriptKeys("\x1b\t");
+    Run();
+    OpenTestScreen();
+    EXPECT_EQ(FindSeenAfterResize, 1);
+    EXPECT_EQ(Level, 0);
+}
