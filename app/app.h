@@ -1,11 +1,19 @@
 // The program: start-up and the editing run, the command line and its
-// modes, --check and --render's PNG pictures.
+// modes: --check, --render's PNG pictures, and the forms for other tools.
 //
 // Sections:
-//   startup.cpp  the settings files and the whole run
-//   cli.cpp      the command line and the modes --check and --render
-//   check.cpp    the level file checker
-//   export.cpp   the --render pictures written as PNG
+//   startup.cpp      the settings files and the whole run
+//   cli.cpp          the command line and its modes
+//   headless.cpp     drawing without a window
+//   check.cpp        the level file checker
+//   export.cpp       the --render pictures written as PNG
+//   interchange.cpp  what the forms for other tools share
+//   tiles.cpp        the tileset shared by the maps for Tiled
+//   tmxexport.cpp    --export-tmx
+//   tmximport.cpp    --import-tmx
+//   jsonform.cpp     --export-json and --import-json
+//   mapread.cpp      a map for Tiled, read into a level
+//   tiledjson.cpp    maps in Tiled's JSON format
 #pragma once
 
 #include <SDL.h>
@@ -96,10 +104,9 @@ constexpr int TEXT_MAX = 255; // the longest text field a level holds, without i
 constexpr int SHOWN_TEXT_SIZE = 3 * TEXT_MAX + 1;
 constexpr int TEXT_HEX_SIZE = 2 * TEXT_MAX + 1; // a text's bytes as hexadecimal digits
 
-extern char ImportError[IMPORT_ERROR_SIZE]; // "FILE: what is wrong" of the last refused import
-
-// Formats "file: what is wrong" into ImportError. Returns 0, for the
-// caller's own return.
+// Formats "file: what is wrong" into ImportError, the reason of the last
+// refused import that interchange.cpp keeps until RefuseImport prints it.
+// Returns 0, for the caller's own return.
 int ImportFail(const char *file, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // 1 when text is valid UTF-8 and holds no control character, so an XML
@@ -256,9 +263,6 @@ constexpr int MAP_LAYERS = 4;           // the tile layers a level needs, in MAP
 constexpr int MAP_KEYS = 4 + MSG_COUNT; // the map properties a level reads
 constexpr int MAP_VALUE_SIZE = 1024;    // a property's value with its terminator; longer is refused
 constexpr int MAP_CELLS = BOARD_W * BOARD_H;
-
-extern const char *const MAP_LAYER_NAMES[MAP_LAYERS]; // "Background", "Foreground", ...
-extern const char *const MAP_KEY_NAMES[MAP_KEYS];     // "name", "password", "time", ...
 
 // What one tile of a tileset stands for.
 struct TileMeaning

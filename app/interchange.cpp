@@ -18,7 +18,7 @@
 
 /*==== Globals: set by each refused import ====*/
 
-char ImportError[IMPORT_ERROR_SIZE] = "";
+static char ImportError[IMPORT_ERROR_SIZE] = ""; // "FILE: what is wrong" of the last refused import
 
 int ImportFail(const char *file, const char *fmt, ...)
 {
