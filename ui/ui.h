@@ -88,6 +88,7 @@ extern const char MESSAGE_EXIT[];     // how to leave the message editor
 extern const char RESTORED[];         // the journal's work was brought back
 extern const char FILE_IN_USE[];      // another editor keeps the file's journal (red)
 extern const char SET_FULL_TEXT[];    // the overview's bar: a level would pass slot 99
+extern const char OVERVIEW_HINT[];    // the overview's bar: what the keys and the mouse do
 extern const char MSGS_FULL[];        // m over a cell without an id, no message free
 extern const char EFFECTORS_SHOWN[];  // v turned the effector view on
 extern const char EFFECTORS_HIDDEN[]; // v turned it off

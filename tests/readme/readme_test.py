@@ -170,6 +170,20 @@ def window_name(display, wait_s):
     return None
 
 
+def window_gone(display, wait_s=10):
+    """Waits until no editor window is left: the server may take a moment to
+    drop the window of a client that ended, and the next command's editor
+    must not be taken for it."""
+    env = dict(os.environ, DISPLAY=display)
+    end = time.monotonic() + wait_s
+    while time.monotonic() < end:
+        p = subprocess.run(["xdotool", "search", "--name", "^Ostrel"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if not p.stdout.split():
+            return
+        time.sleep(0.1)
+
+
 def start_editor(cmd, cwd, env, display, expect_caption, expect_size="440x410"):
     """Runs a command that ends in the editor, checks its window, and ends it
     as the library's own signal handler would turn it into a quit request."""
@@ -208,6 +222,7 @@ def start_editor(cmd, cwd, env, display, expect_caption, expect_size="440x410"):
         if p.poll() is None:
             p.kill()
             p.wait()
+        window_gone(display)
 
 
 def same_files(a, b, what):
