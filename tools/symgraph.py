@@ -51,6 +51,8 @@ def read_symbols(libs, data=None):
         if not m:
             continue
         lib, obj, kind, name = m.groups()
+        if name.startswith("__") or name.startswith("_GLOBAL_"):
+            continue  # made by the compiler or a sanitizer, of no file's writing
         f = file_name(lib, obj)
         if kind == "U":
             used[f].add(name)
