@@ -1,15 +1,24 @@
 // The program: start-up and the editing run, the command line and its
-// modes, --check and --render's PNG pictures.
+// modes: --check, --render's PNG pictures, and the forms for other tools.
 //
 // Sections:
-//   startup.cpp  the settings files and the whole run
-//   cli.cpp      the command line and the modes --check and --render
-//   check.cpp    the level file checker
-//   export.cpp   the --render pictures written as PNG
+//   startup.cpp      the settings files and the whole run
+//   cli.cpp          the command line and its modes
+//   headless.cpp     drawing without a window
+//   check.cpp        the level file checker
+//   export.cpp       the --render pictures written as PNG
+//   interchange.cpp  what the forms for other tools share
+//   tiles.cpp        the tileset shared by the maps for Tiled
+//   tmxexport.cpp    --export-tmx
+//   tmximport.cpp    --import-tmx
+//   jsonform.cpp     --export-json and --import-json
+//   mapread.cpp      a map for Tiled, read into a level
+//   tiledjson.cpp    maps in Tiled's JSON format
 #pragma once
 
 #include <SDL.h>
 
+#include "level/files.h"
 #include "level/records.h"
 #include "platform/platform.h"
 
@@ -95,10 +104,9 @@ constexpr int TEXT_MAX = 255; // the longest text field a level holds, without i
 constexpr int SHOWN_TEXT_SIZE = 3 * TEXT_MAX + 1;
 constexpr int TEXT_HEX_SIZE = 2 * TEXT_MAX + 1; // a text's bytes as hexadecimal digits
 
-extern char ImportError[IMPORT_ERROR_SIZE]; // "FILE: what is wrong" of the last refused import
-
-// Formats "file: what is wrong" into ImportError. Returns 0, for the
-// caller's own return.
+// Formats "file: what is wrong" into ImportError, the reason of the last
+// refused import that interchange.cpp keeps until RefuseImport prints it.
+// Returns 0, for the caller's own return.
 int ImportFail(const char *file, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 
 // 1 when text is valid UTF-8 and holds no control character, so an XML
@@ -210,9 +218,14 @@ constexpr Uint8 GROUND_GREY = 64;
 // Writes one tile of grey level grey as a PNG. Returns 0 with ImportError set.
 int WriteFillImage(const char *path, Uint8 grey);
 
-// Writes len bytes to path by the safe route. Returns 1, or 0 with
-// ImportError set.
-int WriteOutFile(const char *path, const char *data, size_t len);
+// Writes len bytes to path by the safe route ("-": standard output), with
+// WriteFileSafely's flags (a device or pipe is always written as given).
+// Returns 1, or 0 with ImportError set.
+int WriteOutFile(const char *path, const char *data, size_t len, int flags);
+
+// How the files of an export folder are written: made again from the level
+// file at every export, they are renamed in without waiting for the disk.
+constexpr int EXPORT_FOLDER_FILE = WRITE_NO_SYNC;
 
 /*==== tmxexport.cpp: --export-tmx ====*/
 
@@ -250,9 +263,6 @@ constexpr int MAP_LAYERS = 4;           // the tile layers a level needs, in MAP
 constexpr int MAP_KEYS = 4 + MSG_COUNT; // the map properties a level reads
 constexpr int MAP_VALUE_SIZE = 1024;    // a property's value with its terminator; longer is refused
 constexpr int MAP_CELLS = BOARD_W * BOARD_H;
-
-extern const char *const MAP_LAYER_NAMES[MAP_LAYERS]; // "Background", "Foreground", ...
-extern const char *const MAP_KEY_NAMES[MAP_KEYS];     // "name", "password", "time", ...
 
 // What one tile of a tileset stands for.
 struct TileMeaning

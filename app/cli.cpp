@@ -77,11 +77,10 @@ static void PrintCliHelp()
     printf("     --level <n>         level n alone (400x400); default: a sheet of all\n");
     printf("     --shades <s>        none, transparent or solid; default: the settings\n");
     printf("     --scale <n>         with --level: the picture n times as large (1 to 4)\n");
-    printf("   --export-tmx <dir>  Write the levels (-l or the default file) as maps for Tiled\n");
-    printf("   --import-tmx <dir>  Read the maps of <dir> back, into the level file -o names\n");
-    printf("   --export-json       Write the levels as JSON, to -o <file> or standard output\n");
-    printf(
-        "   --import-json <in>  Read JSON (- for standard input) into the level file -o names\n");
+    printf("   --export-tmx <dir>  Write the levels of -l <file> as maps for Tiled\n");
+    printf("   --import-tmx <dir>  Read the maps of <dir> into the level file -o names\n");
+    printf("   --export-json       Write the levels of -l <file> as JSON, to -o or stdout\n");
+    printf("   --import-json <in>  Read JSON (- for stdin) into the level file -o names\n");
 }
 
 // Copies the value after argv[*i] into dst; a missing or too long value is

@@ -18,7 +18,7 @@
 
 /*==== Globals: set by each refused import ====*/
 
-char ImportError[IMPORT_ERROR_SIZE] = "";
+static char ImportError[IMPORT_ERROR_SIZE] = ""; // "FILE: what is wrong" of the last refused import
 
 int ImportFail(const char *file, const char *fmt, ...)
 {
@@ -355,7 +355,7 @@ char *ReadWholeFile(const char *path, size_t limit, size_t *size)
     return data;
 }
 
-int WriteOutFile(const char *path, const char *data, size_t len)
+int WriteOutFile(const char *path, const char *data, size_t len, int flags)
 {
     if (strcmp(path, "-") == 0)
     {
@@ -365,7 +365,7 @@ int WriteOutFile(const char *path, const char *data, size_t len)
         }
         return 1;
     }
-    if (!WriteFileSafely(path, data, len, WRITE_DEVICES))
+    if (!WriteFileSafely(path, data, len, flags | WRITE_DEVICES))
     {
         return ImportFail(path, "cannot be written (%s: %s)", WriteStep ? WriteStep : "writing",
                           strerror(errno));

@@ -112,7 +112,7 @@ int RunExportJson(const char *program, const char *levelFile, const char *out)
         WriteLevel(&text, i, WrittenLevel(i), i == last);
     }
     text += "]\n}\n";
-    return WriteOutFile(out, text.data(), text.size()) ? 0 : RefuseImport(program);
+    return WriteOutFile(out, text.data(), text.size(), 0) ? 0 : RefuseImport(program);
 }
 
 /*==== Reading ====*/

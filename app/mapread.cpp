@@ -18,9 +18,9 @@
 #include "level/levelfile.h"
 #include "app/app.h"
 
-const char *const MAP_LAYER_NAMES[MAP_LAYERS] = {"Background", "Foreground", "Messages",
-                                                 "Effectors"};
-const char *const MAP_KEY_NAMES[MAP_KEYS] = {
+static const char *const MAP_LAYER_NAMES[MAP_LAYERS] = {"Background", "Foreground", "Messages",
+                                                        "Effectors"};
+static const char *const MAP_KEY_NAMES[MAP_KEYS] = {
     "name",     "password", "time",     "background", "message0", "message1", "message2",
     "message3", "message4", "message5", "message6",   "message7", "message8", "message9"};
 

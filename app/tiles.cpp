@@ -197,7 +197,7 @@ static int WriteRgbaPng(const char *path, const Uint8 *pixels, int w, int h)
         free(png);
         return ImportFail(path, "cannot make the picture: %s", image.message);
     }
-    ok = WriteOutFile(path, (const char *)png, size);
+    ok = WriteOutFile(path, (const char *)png, size, EXPORT_FOLDER_FILE);
     free(png);
     return ok;
 }

@@ -42,7 +42,7 @@ static int SaveDocument(const pugi::xml_document &doc, const char *dir, const ch
     }
     StringWriter out;
     doc.save(out, " ", pugi::format_default, pugi::encoding_utf8);
-    return WriteOutFile(path, out.Text.data(), out.Text.size());
+    return WriteOutFile(path, out.Text.data(), out.Text.size(), EXPORT_FOLDER_FILE);
 }
 
 static pugi::xml_node AddProperty(pugi::xml_node props, const char *name, const char *type)
@@ -174,8 +174,19 @@ static void AddLayer(pugi::xml_node map, int id, const char *name, int visible,
     {
         for (int x = 0; x < BOARD_W; x++)
         {
-            int n = snprintf(csv + o, sizeof csv - o, "%d", gids[y][x]);
-            o += (size_t)n;
+            // A gid is at most TILE_MAX, six digits; written by hand, as a
+            // formatted print for each of 160,000 numbers costs a tenth of
+            // an export.
+            char digits[8];
+            int n = 0;
+            for (unsigned v = (unsigned)gids[y][x]; n == 0 || v > 0; v /= 10)
+            {
+                digits[n++] = (char)('0' + v % 10);
+            }
+            while (n > 0)
+            {
+                csv[o++] = digits[--n];
+            }
             if (x < BOARD_W - 1 || y < BOARD_H - 1)
             {
                 csv[o++] = ',';

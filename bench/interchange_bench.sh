@@ -7,6 +7,11 @@
 # beside them, in the same rounds, the floor "ostrel --version". Budgets:
 # the maps at most 200 ms each way, JSON at most 100 ms each way.
 #
+# The files go to a folder in memory (/dev/shm) when there is one: the
+# figure is then the editor's own work, not how long a disk that other
+# programs keep busy makes a rename wait. The same export into a folder on
+# the disk is measured beside it, without a budget.
+#
 # Usage: bench/interchange_bench.sh [path-to-ostrel] [data-dir] [rows-file]
 # With a rows file, the figures are added as rows of tools/bench.sh's table
 # and the status is 0 once they are measured; alone, the status says
@@ -18,8 +23,9 @@ data=$(realpath "${2:-$top/data}")
 rows_file=${3:-}
 [ -n "$rows_file" ] && rows_file=$(realpath "$rows_file")
 rounds=${INTERCHANGE_ROUNDS:-20}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+out=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+disk=$(mktemp -d)
+trap 'rm -rf "$out" "$disk"' EXIT
 cd "$data"
 export HOME=$out # no per-user settings
 
@@ -71,7 +77,8 @@ run_ns() {
     echo $(((end - start) * 1000))
 }
 
-names=(floor export_tmx import_tmx export_json import_json)
+export_disk=("$bin" --export-tmx "$disk/maps" -l "$out/dense.lvl")
+names=(floor export_tmx import_tmx export_json import_json export_disk)
 for n in "${names[@]}"; do : >"$out/$n.ns"; done
 for ((i = 0; i < rounds; i++)); do
     run_ns "${floor[@]}" >>"$out/floor.ns"
@@ -79,6 +86,7 @@ for ((i = 0; i < rounds; i++)); do
     run_ns "${import_tmx[@]}" >>"$out/import_tmx.ns"
     run_ns "${export_json[@]}" >>"$out/export_json.ns"
     run_ns "${import_json[@]}" >>"$out/import_json.ns"
+    run_ns "${export_disk[@]}" >>"$out/export_disk.ns"
 done
 median_ms() { sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1e6 }'; }
 floor_ms=$(median_ms "$out/floor.ns")
@@ -100,5 +108,11 @@ row "--export-tmx of 100 dense levels, whole process" export_tmx 200
 row "--import-tmx of 100 dense levels, whole process" import_tmx 200
 row "--export-json of 100 dense levels, whole process" export_json 100
 row "--import-json of 100 dense levels, whole process" import_json 100
-echo "medians of $rounds rounds; maps $(du -sk "$out/maps" | cut -f1) KB, JSON $(($(stat -c %s "$out/set.json") / 1024)) KB"
+disk_ms=$(median_ms "$out/export_disk.ns")
+printf '%-44s %7s ms  (no budget)\n' "--export-tmx into a folder on the disk" "$disk_ms"
+if [ -n "$rows_file" ]; then
+    printf '%s\t%s ms\t--version: %s ms\t%s\t-\t-\n' "--export-tmx of 100 dense levels into a folder on the disk" \
+        "$disk_ms" "$floor_ms" "$(awk -v a="$disk_ms" -v b="$floor_ms" 'BEGIN { printf "%.2fx", a / b }')" >>"$rows_file"
+fi
+echo "files in $(df --output=fstype "$out" | tail -1) ($out); medians of $rounds rounds; maps $(du -sk "$out/maps" | cut -f1) KB, JSON $(($(stat -c %s "$out/set.json") / 1024)) KB"
 [ -n "$rows_file" ] || [ "$all" = PASS ]

@@ -6,10 +6,12 @@
                    --out BUILD/e2e/shots [--readme-shot REPO/docs/screenshot.png]
                    [--keep-shots] [-k WORD ...]
 
-One Xvfb serves the whole run. Each case starts its own editor; a failing
-case leaves its screenshots in OUT/CASE/ (with --keep-shots every case
-does). The last line says how many passed and failed; the exit status is 1
-when any failed.
+The cases run in two parts side by side, each with an Xvfb of its own: the
+recovery cases (which spend their time waiting on the journal's second)
+and the rest; --jobs 1 runs them one after the other, in one part. Each
+case starts its own editor; a failing case leaves its screenshots in
+OUT/CASE/ (with --keep-shots every case does). The last line says how many
+passed and failed; the exit status is 1 when any failed.
 
 OSTREL_E2E_WRAPPER="valgrind --error-exitcode=9 ..." runs every editor of
 the session under that command; OSTREL_E2E_SLOWDOWN scales the time-outs
@@ -19,6 +21,7 @@ the session under that command; OSTREL_E2E_SLOWDOWN scales the time-outs
 import argparse
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -53,7 +56,49 @@ def parse_args():
     p.add_argument("-k", dest="only", action="append",
                    default=os.environ.get("OSTREL_E2E_ONLY", "").split(),
                    help="run only the cases whose name holds this word")
+    p.add_argument("--jobs", type=int, default=2,
+                   help="parts run side by side (1 under OSTREL_E2E_WRAPPER)")
+    p.add_argument("--part", choices=PARTS, default=None, help=argparse.SUPPRESS)
     return p.parse_args()
+
+
+# The parts of a run: the recovery cases, and the others.
+PARTS = ("recovery", "board")
+
+
+def in_part(fn, part):
+    return part is None or (fn.__module__ == "recovery") == (part == "recovery")
+
+
+def run_parts(args):
+    """Runs each part in a process of its own, side by side; shows each
+    part's output whole once it ends, then the sum of them."""
+    argv = [a for a in sys.argv[1:]]
+    procs = [subprocess.Popen([sys.executable, os.path.abspath(__file__)] + argv +
+                              ["--jobs", "1", "--part", part],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+             for part in PARTS]
+    passed = failed = 0
+    status = 0
+    try:
+        for proc in procs:
+            out = proc.communicate()[0].decode(errors="replace")
+            sys.stdout.write(out)
+            sys.stdout.flush()
+            for line in out.splitlines():
+                if line.startswith("e2e part:"):
+                    words = line.split()
+                    passed += int(words[2])
+                    failed += int(words[4])
+            status |= proc.returncode not in (0, 3)
+    finally:
+        # Also on an interrupt: no part outlives the run.
+        for proc in procs:
+            if proc.poll() is None:
+                proc.terminate()
+                proc.wait()
+    print("e2e: %d passed, %d failed" % (passed, failed))
+    return 1 if status or failed or passed == 0 else 0
 
 
 def run_case(tools, fn):
@@ -75,11 +120,15 @@ def run_case(tools, fn):
 
 def main():
     args = parse_args()
+    if args.part is None and args.jobs > 1 and not os.environ.get("OSTREL_E2E_WRAPPER"):
+        return run_parts(args)
     os.makedirs(args.out, exist_ok=True)
-    # Screenshots of an earlier run would be taken for this run's failures.
+    # Screenshots of an earlier run would be taken for this run's failures;
+    # a part leaves the other part's alone.
+    mine = set(name for name, fn in cases.CASES if in_part(fn, args.part))
     for entry in os.listdir(args.out):
         path = os.path.join(args.out, entry)
-        if os.path.isdir(path):
+        if os.path.isdir(path) and (args.part is None or entry in mine):
             shutil.rmtree(path)
     font = screen.Font(args.font)
     workdir = tempfile.mkdtemp(prefix="ostrel-e2e-")
@@ -95,6 +144,8 @@ def main():
     try:  # from here on the server is stopped whatever happens
         for name, fn in cases.CASES:
             if args.only and not any(word in name for word in args.only):
+                continue
+            if not in_part(fn, args.part):
                 continue
             t0 = time.monotonic()
             why, editors = run_case(tools, fn)
@@ -118,6 +169,10 @@ def main():
         xserver.stop()
         shutil.rmtree(workdir, ignore_errors=True)
     print("took %.0f s" % (time.monotonic() - began))
+    if args.part:
+        # A part may hold none of the cases asked for: the sum decides (3).
+        print("e2e part: %d passed, %d failed (%s)" % (passed, failed, args.part))
+        return 1 if failed else 0 if passed else 3
     print("e2e: %d passed, %d failed" % (passed, failed))
     return 1 if failed or passed == 0 else 0
 

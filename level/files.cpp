@@ -332,7 +332,7 @@ static int RenameRefused(int err)
 
 // Writes the new file in the folder open as dir and renames it over base.
 static int WriteByRenameIn(int dir, const char *base, const struct stat *old, int existed,
-                           const char *data, size_t size)
+                           const char *data, size_t size, int sync)
 {
     char temp[NAME_MAX + 1];
     WriteStep = "creating the new file";
@@ -343,7 +343,7 @@ static int WriteByRenameIn(int dir, const char *base, const struct stat *old, in
     }
     CopyMode(fd, old, existed);
     WriteStep = "writing the new file";
-    int ok = WriteAll(fd, data, size) && fsync(fd) == 0;
+    int ok = WriteAll(fd, data, size) && (!sync || fsync(fd) == 0);
     int err = errno;
     ok = (close(fd) == 0) && ok;
     if (ok)
@@ -367,8 +367,11 @@ static int WriteByRenameIn(int dir, const char *base, const struct stat *old, in
     return ROUTE_FAILED;
 }
 
+// sync 0 leaves the new file's bytes to the kernel: the rename still
+// replaces the old file whole for every reader, but a crash soon after may
+// lose both. For files made again from others (the maps of an export).
 static int WriteByRename(const char *target, const struct stat *old, int existed, const char *data,
-                         size_t size)
+                         size_t size, int sync)
 {
     char folder[PATH_MAX];
     const char *slash = strrchr(target, '/');
@@ -385,10 +388,10 @@ static int WriteByRename(const char *target, const struct stat *old, int existed
     {
         return ROUTE_FAILED;
     }
-    int route = WriteByRenameIn(dir, base, old, existed, data, size);
+    int route = WriteByRenameIn(dir, base, old, existed, data, size, sync);
     int err = errno;
     close(dir);
-    if (route == ROUTE_DONE)
+    if (route == ROUTE_DONE && sync)
     {
         SyncFolder(target);
     }
@@ -587,7 +590,7 @@ int WriteFileSafely(const char *path, const char *data, size_t size, int flags)
     {
         return 0;
     }
-    int route = WriteByRename(target, &old, existed, data, size);
+    int route = WriteByRename(target, &old, existed, data, size, !(flags & WRITE_NO_SYNC));
     if (route == ROUTE_NO_RENAME && existed)
     {
         WriteStep = "opening the file to rewrite it";

@@ -14,6 +14,7 @@
 constexpr int NOT_PLAIN_FILE = -1;      // an open failure: a device, pipe or socket
 constexpr int RECOVERY_DIR_SIZE = 4096; // RecoveryDir with its terminator
 constexpr int WRITE_DEVICES = 1;        // WriteFileSafely writes a device or pipe as given
+constexpr int WRITE_NO_SYNC = 2;        // ... renames the new file in without waiting for the disk
 
 // Where an in-place rewrite keeps the old and the new bytes until the new
 // ones are on the disk; created when needed. Empty: no in-place rewrite.
@@ -42,7 +43,8 @@ int ResolveSaveTarget(const char *path, char *out, size_t size);
 // read-only or sticky folder, a file mounted on its own), the file is
 // rewritten in place with copies of both versions in RecoveryDir, read back
 // and compared; any failure puts the old bytes back. A folder, or a device
-// or pipe without WRITE_DEVICES in flags, is refused. Returns 1 when the
+// or pipe without WRITE_DEVICES in flags, is refused. WRITE_NO_SYNC renames
+// the new file in without waiting for it to reach the disk. Returns 1 when the
 // file holds the data, 0 (errno set, the old file unchanged) otherwise.
 int WriteFileSafely(const char *path, const char *data, size_t size, int flags);
 

@@ -18,7 +18,7 @@ char EditorConfName[PATH_SIZE] = "";
 char LFile[LFILE_SIZE] = "./tavrik.lvl";
 Uint8 FULLSCR = 0;
 Uint8 Shades = 128;
-Uint8 BPP = 8;
+static Uint8 BPP = 8; // depth of the display and of our own surfaces
 SDL_Surface *Sh = nullptr;
 
 // The lowest depth at which colour keys and per-surface alpha survive.

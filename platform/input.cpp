@@ -13,16 +13,18 @@
 /*==== Globals: start at 0, follow the keys and buttons for the whole run ====*/
 
 Uint8 Quit = 0, Fire = 0;
-Uint8 Up = 0, Down = 0, Left = 0, Right = 0;
+Uint8 Up = 0, Down = 0;
 Uint8 Alt = 0, Ctrl = 0, Shift = 0;
 Uint16 UC = 0, LastKey = 0;
 int MB = 0, MBlock = 0;
 Uint8 Middle = 0;
 int MX = 0, MY = 0;
-SDL_Event event;
-Uint32 InputSeen = 0, CloseRequests = 0, QuitRequests = 0;
-Uint8 PointerInside = 1;
+Uint32 CloseRequests = 0, QuitRequests = 0;
 Uint8 TypingText = 0, ScreenLost = 0;
+static Uint8 Left = 0, Right = 0; // the other arrow keys held; nothing reads them
+static SDL_Event event;           // the record every poll fills; never read
+static Uint32 InputSeen = 0;      // input events the filter has taken
+static Uint8 PointerInside = 1;   // 0 while the pointer is outside the window
 void (*PollHook)() = nullptr;
 void (*DelayHook)(Uint32 ms) = nullptr;
 void (*PumpHook)() = nullptr;

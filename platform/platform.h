@@ -29,7 +29,6 @@ extern char EditorConfName[PATH_SIZE]; // the editor's own settings, $HOME/.tavr
 extern char LFile[LFILE_SIZE];         // the level file read at start and offered when saving
 extern Uint8 FULLSCR;                  // non-zero: full-screen
 extern Uint8 Shades;                   // alpha of the shade layer: 0 none, 128, 255 solid
-extern Uint8 BPP;                      // depth of the display and of our own surfaces
 extern SDL_Surface *Sh;                // the shade layer, 400x400, or null
 
 // Starts the library's video. A driver that SDL_VIDEODRIVER names is used
@@ -50,7 +49,8 @@ void CreateShadeLayer();
 // Fills a whole surface with the transparent key colour.
 void ClearSurface(SDL_Surface *surface);
 
-// -1, 0 or 1 by the sign of v.
+// -1, 0 or 1 by the sign of v. Nothing in the editor calls it: it is one
+// of the helpers the platform has always offered, kept as they were.
 int sgn(int v);
 
 /*==== present.cpp: the picture, its scale, and its push to the window ====*/
@@ -122,9 +122,9 @@ SDL_Surface *LoadImageRW(SDL_RWops *rw, const char *ext);
 
 /*==== input.cpp: the event filter and the input state; wait.cpp: the wait ====*/
 
-extern Uint8 Quit; // 0 none, 1 Escape held (cancel), 2 end the program
-extern Uint8 Fire; // Return or right Alt held (confirm)
-extern Uint8 Up, Down, Left, Right;
+extern Uint8 Quit;           // 0 none, 1 Escape held (cancel), 2 end the program
+extern Uint8 Fire;           // Return or right Alt held (confirm)
+extern Uint8 Up, Down;       // the arrow keys held
 extern Uint8 Alt;            // left Alt held
 extern Uint8 Ctrl;           // left Ctrl held
 extern Uint8 Shift;          // left Shift held
@@ -134,11 +134,8 @@ extern int MB;               // button held: 0 none, 1 left, 2 right
 extern int MBlock;           // 1 when the current press has been consumed
 extern Uint8 Middle;         // middle button held; MB stays 0 for it
 extern int MX, MY;           // pointer position, from motion events only
-extern SDL_Event event;      // the record every poll fills; never read
-extern Uint32 InputSeen;     // count of input events the filter has taken
 extern Uint32 CloseRequests; // count of window close requests
 extern Uint32 QuitRequests;  // count of close requests, left Ctrl+c and left Alt+F4
-extern Uint8 PointerInside;  // 0 while the pointer is outside the window
 extern Uint8 TypingText;     // 1 while a text entry is open: q types a letter
 extern Uint8 ScreenLost;     // 1 after a resize set the mode afresh: draw it all again
 

@@ -8,11 +8,19 @@ files that depend on each other are a circle: neither can be read, tested
 or replaced without the other. The layers are kept one way by the linker;
 this keeps the files inside each layer one way too.
 
-Usage: symgraph.py [--check] [--allow A:B ...] LIB.a ...
+A global variable that no other file uses belongs to its file alone and is
+static there: with --sources TOP it also prints each global of the
+libraries that no other source file of the repository at TOP names (the
+tests, tools and benchmarks count), whether or not they are built.
+
+Usage: symgraph.py [--check] [--allow A:B ...] [--sources TOP] LIB.a ...
   prints every pair of files that depend on each other, with the symbols
   each takes from the other; with --check exits 1 when there is a pair
-  not named by an --allow (folder/file.cpp:folder/file.cpp, either order).
+  not named by an --allow (folder/file.cpp:folder/file.cpp, either order),
+  or a global of one file.
 """
+import glob
+import os
 import re
 import subprocess
 import sys
@@ -31,8 +39,9 @@ def file_name(lib, obj):
     return folder + "/" + obj
 
 
-def read_symbols(libs):
-    """(defined, used): symbol -> defining file, file -> symbols it uses."""
+def read_symbols(libs, data=None):
+    """(defined, used): symbol -> defining file, file -> symbols it uses.
+    data, when given, gets each global variable -> its defining file."""
     out = subprocess.run(["nm", "-A", "-C"] + libs, check=True, capture_output=True,
                          text=True).stdout
     defined = {}
@@ -42,6 +51,8 @@ def read_symbols(libs):
         if not m:
             continue
         lib, obj, kind, name = m.groups()
+        if name.startswith("__") or name.startswith("_GLOBAL_"):
+            continue  # made by the compiler or a sanitizer, of no file's writing
         f = file_name(lib, obj)
         if kind == "U":
             used[f].add(name)
@@ -49,7 +60,39 @@ def read_symbols(libs):
         # in every file that uses them: they belong to no file.
         elif kind.isupper() and kind not in "WV":
             defined[name] = f
+            if data is not None and kind in "BDR":
+                data[name] = f
     return defined, used
+
+
+def words_of_sources(top):
+    """file -> the words of its code (comments and texts left out), for every
+    C and C++ source file the repository keeps."""
+    listed = subprocess.run(["git", "-C", top, "ls-files", "*.cpp", "*.c"], check=True,
+                            capture_output=True, text=True).stdout.split()
+    words = {}
+    for name in listed:
+        path = os.path.join(top, name)
+        if not os.path.isfile(path):
+            continue
+        code = open(path, encoding="utf-8", errors="replace").read()
+        code = re.sub(r"/\*.*?\*/|//[^\n]*|\"(?:\\.|[^\"\\])*\"", " ", code, flags=re.S)
+        words[name] = set(re.findall(r"[A-Za-z_]\w*", code))
+    return words
+
+
+def one_file_globals(libs, top):
+    """Globals of the libraries that no other source file (of the product,
+    its tests, tools or benchmarks) uses: (file, name)."""
+    data = {}
+    read_symbols(libs, data)
+    words = words_of_sources(top)
+    found = []
+    for name, f in sorted(data.items(), key=lambda x: (x[1], x[0])):
+        plain = re.sub(r"\W.*", "", name)  # a C++ name without its scope or type
+        if not any(plain in w for g, w in words.items() if g != f):
+            found.append((f, name))
+    return found
 
 
 def pairs(libs):
@@ -71,12 +114,15 @@ def pairs(libs):
 
 def main(argv):
     check = False
+    users = None
     allowed = set()
     libs = []
     args = iter(argv)
     for arg in args:
         if arg == "--check":
             check = True
+        elif arg == "--sources":
+            users = next(args)
         elif arg == "--allow":
             a, b = next(args).split(":")
             allowed.add(tuple(sorted((a, b))))
@@ -95,6 +141,11 @@ def main(argv):
         print("    %s uses %s" % (b, ", ".join(ba)))
     if not found:
         print("no two files call each other")
+    if users:
+        private = one_file_globals(libs, users)
+        for f, name in private:
+            print("%s: the global %s is used in this file alone: make it static" % (f, name))
+        bad += len(private)
     return 1 if check and bad else 0
 
 

@@ -2,27 +2,60 @@
 # Sets up, checks the house style, builds and runs the whole test suite:
 # once as built for users, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then a short run of each fuzz target.
+#
+# The suite as built for users spends most of its time in the end-to-end
+# session and the README's commands, which wait on windows and editors
+# more than they compute: the sanitizer build, its suite and the fuzz runs
+# go on beside it. Each part's output is shown whole when it ends.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${OSTREL_JOBS:-$(nproc)}
+# The tests that build a tree of their own (the README's commands) build
+# with as many jobs.
+export OSTREL_JOBS=$jobs
 bash "$top/tools/setup.sh"
 
-run_suite() {
+build() {
     local dir=$1; shift
     cmake -S "$top" -B "$dir" "$@" >/dev/null
     cmake --build "$dir" -j"$jobs"
-    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900)
+}
+
+suite() {
+    (cd "$1" && ctest --output-on-failure -j"$jobs" --timeout 900)
+}
+
+sanitized() {
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+    export LSAN_OPTIONS=suppressions=$top/tests/lsan.supp
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
+    build "$top/build-asan" -DOSTREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+    suite "$top/build-asan"
+    echo "== short fuzz runs =="
+    bash "$top/tools/fuzz.sh" 5
+    echo "(sanitizers and fuzzing: $SECONDS s)"
 }
 
 echo "== house style =="
 bash "$top/tools/format.sh" --check
 echo "== tests =="
-run_suite "$top/build"
-echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export LSAN_OPTIONS=suppressions=$top/tests/lsan.supp
-export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-run_suite "$top/build-asan" -DOSTREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-echo "== short fuzz runs =="
-bash "$top/tools/fuzz.sh" 5
+build "$top/build"
+logs=$(mktemp -d)
+trap 'rm -rf "$logs"' EXIT
+SECONDS=0
+suite "$top/build" >"$logs/tests.txt" 2>&1 &
+tests=$!
+sanitized >"$logs/sanitized.txt" 2>&1 &
+sanitizers=$!
+status=0
+wait $tests || status=1
+cat "$logs/tests.txt"
+echo "(tests: $SECONDS s)"
+wait $sanitizers || status=1
+cat "$logs/sanitized.txt"
+if [ $status -ne 0 ]; then
+    echo "Some tests FAILED (above)."
+    exit 1
+fi
 echo "All tests passed."

@@ -15,8 +15,6 @@
 #include "render/render.h"
 #include "ui/ui.h"
 
-static const char *const BAR_HINT = "click: go  drag: move  d/i/x: dup/ins/del";
-
 /*==== The text looked for last, kept for the run ====*/
 
 static char FindText[NAME_SIZE] = ""; // the last text looked for, offered again
@@ -48,7 +46,7 @@ static void DrawSlotInfo(int slot)
     char text[16 + NAME_SIZE + PASSWORD_SIZE];
     if (slot < 0)
     {
-        CopyText(text, sizeof text, BAR_HINT);
+        CopyText(text, sizeof text, OVERVIEW_HINT);
     }
     else if (!SlotHoldsLevel(slot))
     {

@@ -292,6 +292,14 @@ static int DropsOn(int slot)
     return OverviewDragPlan(&first, &count, &to) && slot >= to && slot < to + count;
 }
 
+// 1 when the slot is drawn selected: while a block is dragged its levels
+// are shown where they would land, and the slots it leaves hold others.
+static int ShownSelected(int slot)
+{
+    int first, count, to;
+    return OverviewSelected(slot) && !OverviewDragPlan(&first, &count, &to);
+}
+
 /*==== The grid ====*/
 
 // A frame of the given width inside a slot, inset pixels from its edge.
@@ -344,7 +352,7 @@ static void DrawGridSlot(int slot, const CodePixels *map, int last)
     {
         FrameSlot(sx, sy, 1, 2, DROP_COLOUR);
     }
-    else if (OverviewSelected(slot))
+    else if (ShownSelected(slot))
     {
         FrameSlot(sx, sy, 1, 2, SELECTED_COLOUR);
     }
@@ -372,7 +380,7 @@ static void DrawListRow(int slot, int last)
         ground = {0, 140, 170};
         ink = {255, 255, 255};
     }
-    else if (OverviewSelected(slot))
+    else if (ShownSelected(slot))
     {
         ground = {40, 90, 200};
         ink = {255, 255, 255};

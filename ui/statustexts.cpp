@@ -32,6 +32,7 @@ const char READ_ERROR[] = "Read error!";
 const char CANT_READ[] = "Can't read!";
 const char NEW_FILE[] = "New file";
 const char SET_FULL_TEXT[] = "Set full!";
+const char OVERVIEW_HINT[] = "click: go  drag: move  d/i/x: dup/ins/del";
 const char MSGS_FULL[] = "Msgs full!";
 const char EFFECTORS_SHOWN[] = "E view on";
 const char EFFECTORS_HIDDEN[] = "E view off";
@@ -66,6 +67,7 @@ const ShownText SHOWN_TEXTS[] = {
     {CANT_READ, STATUS_CHARS, 0},           // at start, the file unreadable
     {NEW_FILE, STATUS_CHARS, 0},            // at start, no such file yet
     {SET_FULL_TEXT, OVERVIEW_BAR_CHARS, 0}, // the overview's bar, in red
+    {OVERVIEW_HINT, OVERVIEW_BAR_CHARS, 0}, // the overview's bar, the pointer on no slot
     {MSGS_FULL, STATUS_CHARS, 0},           // m with all ten messages in use
     {EFFECTORS_SHOWN, STATUS_CHARS, 0},     // v, the effector view on
     {EFFECTORS_HIDDEN, STATUS_CHARS, 0},    // v again, off

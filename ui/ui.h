@@ -3,21 +3,24 @@
 // this includes.
 //
 // Sections:
-//   cmdbar.cpp       the command bar and the status line
-//   statustexts.cpp  every fixed text of the status line and the overview's bar
-//   palette.cpp      the two palette columns
-//   repaint.cpp      the whole picture drawn again
-//   editor.cpp       the editing loop
-//   brush.cpp        what painting writes, the stamp record and its pattern
-//   edittools.cpp    strokes, undo and redo, rectangle and flood fill
-//   stamps.cpp       stamps, their capture, transforms, cut and preview
-//   help.cpp         the key table and the help screen
-//   textentry.cpp    the prompt box and the one-line text entry
-//   overview.cpp     all level slots at a glance, and the set operations
-//   commands.cpp     the seven commands of the command bar
-//   messages.cpp     the message editor
-//   bgchooser.cpp    the background chooser
-//   recovery.cpp     the restore question at start-up
+//   cmdbar.cpp         the command bar and the status line
+//   statustexts.cpp    every fixed text of the status line and the overview's bar
+//   palette.cpp        the two palette columns
+//   repaint.cpp        the whole picture drawn again
+//   editor.cpp         the editing loop
+//   brush.cpp          what painting writes, the stamp record and its pattern
+//   edittools.cpp      strokes, undo and redo, rectangle and flood fill
+//   stamps.cpp         stamps, their capture, transforms, cut and preview
+//   help.cpp           the key table and the help screen
+//   textentry.cpp      the prompt box, the one-line text entry, the yes-or-no question
+//   overviewstate.cpp  the overview's view, selection and gesture
+//   overview.cpp       all level slots at a glance, and the set operations
+//   overviewdraw.cpp   the grid, the list and the overview's bar
+//   commands.cpp       the seven commands of the command bar
+//   cellinfo.cpp       a cell's message and effector in sight
+//   messages.cpp       the message editor
+//   bgchooser.cpp      the background chooser
+//   recovery.cpp       the restore question at start-up
 #pragma once
 
 #include <SDL.h>
@@ -85,6 +88,7 @@ extern const char MESSAGE_EXIT[];     // how to leave the message editor
 extern const char RESTORED[];         // the journal's work was brought back
 extern const char FILE_IN_USE[];      // another editor keeps the file's journal (red)
 extern const char SET_FULL_TEXT[];    // the overview's bar: a level would pass slot 99
+extern const char OVERVIEW_HINT[];    // the overview's bar: what the keys and the mouse do
 extern const char MSGS_FULL[];        // m over a cell without an id, no message free
 extern const char EFFECTORS_SHOWN[];  // v turned the effector view on
 extern const char EFFECTORS_HIDDEN[]; // v turned it off
@@ -415,7 +419,7 @@ void DrawHelp();
 // Page Up to the one before, when there are several.
 void ShowHelp();
 
-/*==== textentry.cpp: the prompt box and the one-line text entry ====*/
+/*==== textentry.cpp: the prompt box, the one-line text entry, the yes-or-no question ====*/
 
 // Draws the prompt box over the board with the prompt text.
 void InputScr(const char *prompt);

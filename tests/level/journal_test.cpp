@@ -390,6 +390,33 @@ TEST_F(Journal, SetOperationsGoInWholeAndUndoingThemAllRemovesTheJournal)
     EXPECT_EQ(access(JournalName(), F_OK), -1);
 }
 
+TEST_F(Journal, BlockOperationsGoInWholeAndUndoingThemAllRemovesTheJournal)
+{
+    ASSERT_EQ(JournalOpen(Home.c_str(), LevelFile.c_str()), JOURNAL_READY);
+    const char *steps[] = {"moved", "duplicated", "deleted"};
+    for (int step = 0; step < 3; step++)
+    {
+        int result = step == 0   ? MoveLevels(1, 2, 0)   // 1 2 0
+                     : step == 1 ? DuplicateLevels(0, 2) // 1 2 1 2 0
+                                 : DeleteLevels(1, 3);   // 1 0
+        ASSERT_EQ(result, SET_DONE) << steps[step];
+        JournalSync();
+        int level;
+        ASSERT_GE(ReadBack(JournalName(), ReadSet, &level), 1) << steps[step];
+        EXPECT_TRUE(SameLevels(ReadSet, Lvl)) << steps[step];
+    }
+    EXPECT_STREQ(ReadSet[0].Name, "Level 1");
+    EXPECT_STREQ(ReadSet[1].Name, "Level 0");
+    EXPECT_FALSE(ReadSet[2].Defined);
+    for (int step = 0; step < 3; step++)
+    {
+        ASSERT_EQ(UndoSetOperation(), SET_DONE);
+    }
+    EXPECT_FALSE(Unsaved);
+    JournalSync();
+    EXPECT_EQ(access(JournalName(), F_OK), -1);
+}
+
 TEST_F(Journal, ALevelOnlyLookedAtStaysNoChangeAndAChangedOneIsKept)
 {
     ASSERT_EQ(JournalOpen(Home.c_str(), LevelFile.c_str()), JOURNAL_READY);

@@ -30,7 +30,7 @@ COMMANDS = {
     "./tools/run.sh -l my.lvl": ("here", 2),
     "(cd build && ctest -R e2e --output-on-failure)": ("here", 3),
     "ctest -R e2e -N -V": ("here", 4),
-    "./tools/test.sh": ("suite", "run_suite"),  # CI's .ci/run runs the test command
+    "./tools/test.sh": ("suite", "ctest --output-on-failure"),  # CI's .ci/run runs the test command
     "./tools/fuzz.sh 300": ("suite", "tools/fuzz.sh"),  # run there for 5 s a target
     "./tools/format.sh": ("suite", "tools/format.sh"),  # run there with --check
     "./tools/memcheck.sh": ("here", 5),
@@ -170,10 +170,24 @@ def window_name(display, wait_s):
     return None
 
 
-def start_editor(cmd, cwd, display, expect_caption, expect_size="440x410"):
+def window_gone(display, wait_s=10):
+    """Waits until no editor window is left: the server may take a moment to
+    drop the window of a client that ended, and the next command's editor
+    must not be taken for it."""
+    env = dict(os.environ, DISPLAY=display)
+    end = time.monotonic() + wait_s
+    while time.monotonic() < end:
+        p = subprocess.run(["xdotool", "search", "--name", "^Ostrel"], env=env,
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if not p.stdout.split():
+            return
+        time.sleep(0.1)
+
+
+def start_editor(cmd, cwd, env, display, expect_caption, expect_size="440x410"):
     """Runs a command that ends in the editor, checks its window, and ends it
     as the library's own signal handler would turn it into a quit request."""
-    env = dict(os.environ, DISPLAY=display)
+    env = dict(env, DISPLAY=display)
     env.pop("SDL_VIDEODRIVER", None)
     p = subprocess.Popen(["bash", "-c", cmd], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
@@ -208,6 +222,7 @@ def start_editor(cmd, cwd, display, expect_caption, expect_size="440x410"):
         if p.poll() is None:
             p.kill()
             p.wait()
+        window_gone(display)
 
 
 def same_files(a, b, what):
@@ -230,6 +245,7 @@ def exercise(tree, top, work, display):
     """Runs the 'here' commands in their order; each step checks its result."""
     env = dict(os.environ)
     env.pop("DISPLAY", None)
+    # Never the real HOME: the editor keeps journals and locks under it.
     env["HOME"] = os.path.join(work, "home")
     env.setdefault("OSTREL_JOBS", "2")
     os.makedirs(env["HOME"], exist_ok=True)
@@ -247,17 +263,23 @@ def exercise(tree, top, work, display):
 def exercise_one(cmd, tree, top, work, display, env, data):
     """Runs one 'here' command and checks its result."""
     if cmd == "./tools/run.sh":
-        start_editor(cmd, tree, display, "Ostrel: " + first_level_name(os.path.join(data, "tavrik.lvl")))
+        start_editor(cmd, tree, env, display, "Ostrel: " + first_level_name(os.path.join(data, "tavrik.lvl")))
     elif cmd == "./tools/run.sh -l my.lvl":
         # A level file of the user's own, in data/ as the README says.
         text = open(os.path.join(data, "tavrik.lvl"), encoding="latin-1").read()
         text = text.replace("name=" + first_level_name(os.path.join(data, "tavrik.lvl")),
                             "name=Mine", 1)
         open(os.path.join(data, "my.lvl"), "w", encoding="latin-1").write(text)
-        start_editor(cmd, tree, display, "Ostrel: Mine")
+        start_editor(cmd, tree, env, display, "Ostrel: Mine")
         os.remove(os.path.join(data, "my.lvl"))
     elif cmd == "./tools/run.sh --scale 2":
-        start_editor(cmd, tree, display, "Ostrel: ", "880x820")
+        start_editor(cmd, tree, env, display, "Ostrel: ", "880x820")
+    elif cmd.startswith("(cd build && ctest -R e2e"):
+        # The whole session is the suite's own e2e test; here one case shows
+        # that the command builds what the session needs and runs it.
+        out = run(cmd, tree, dict(env, OSTREL_E2E_ONLY="help_and_version"))
+        if "100% tests passed" not in out:
+            raise Failure("'%s' ran no case:\n%s" % (cmd, out[-3000:]))
     elif cmd.startswith("ctest -R e2e -N"):
         out = run(cmd, os.path.join(tree, "build"), env)
         if "--closewin" not in out:
@@ -334,7 +356,9 @@ def exercise_one(cmd, tree, top, work, display, env, data):
     elif cmd == "./tools/bench.sh":
         # Every figure measured; on a busy test machine a budget may be
         # missed (status 1), which is the benchmark's business, not ours.
-        quick = dict(env, IDLE_SECONDS="1", RENDER_ROUNDS="3", STARTUP_ROUNDS="3", INTERCHANGE_ROUNDS="3",
+        # Its quickest form: the idle measurement at one scale, for a second.
+        quick = dict(env, IDLE_SECONDS="1", IDLE_SCALES="1", RENDER_ROUNDS="3", STARTUP_ROUNDS="3",
+                     INTERCHANGE_ROUNDS="3",
                      BENCH_MIN_TIME="0.05")
         out = run(cmd, tree, quick, ok=(0, 1))
         if "| Figure |" not in out or "could not be measured" in out:
