@@ -2,6 +2,7 @@
 //
 // Sections:
 //   sprites.cpp   the sprite table and the two blits
+//   blend.cpp     the keyed blit with a per-surface alpha
 //   board.cpp     the board view
 //   activate.cpp  level activation and the composed background
 //   sheet.cpp     pixels read back, and the contact sheet
