@@ -104,6 +104,12 @@ void OpenPicture(SDL_Surface *window);
 // the window, enlarged, or as it is when the picture is the window surface.
 void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h);
 
+// Pushes several rectangles of the picture in one call to the window, each
+// as PushPicture would (enlarged to its place); rectangles of no size are
+// skipped, and at most MAX_PUSH_RECTS are pushed.
+constexpr int MAX_PUSH_RECTS = 32;
+void PushPictureRects(const SDL_Rect *rects, int count);
+
 // Maps a window position to the picture's pixels (off the picture on the
 // margin: negative, or past WIDTH and HEIGHT).
 void WindowToPicture(int wx, int wy, int *x, int *y);

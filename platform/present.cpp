@@ -247,6 +247,59 @@ void OpenPicture(SDL_Surface *window)
     }
 }
 
+// Cuts the rectangle (x, y, w, h) to the picture and enlarges it into its
+// place in the window; the window's rectangle in out. 0 when nothing of it
+// lies on the picture.
+static int EnlargeToWindow(Sint32 x, Sint32 y, Uint32 w, Uint32 h, SDL_Rect *out)
+{
+    // A rectangle past the picture's edge is cut to it, as the library
+    // would refuse it on the window.
+    Sint32 x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+    Sint32 x1 = x + (Sint32)w > Picture->w ? Picture->w : x + (Sint32)w;
+    Sint32 y1 = y + (Sint32)h > Picture->h ? Picture->h : y + (Sint32)h;
+    if (x1 <= x0 || y1 <= y0)
+    {
+        return 0;
+    }
+    int wx = PictureX + x0 * Scale, wy = PictureY + y0 * Scale;
+    EnlargeRect(Picture, x0, y0, x1 - x0, y1 - y0, Scale, WindowSurface, wx, wy);
+    out->x = (Sint16)wx;
+    out->y = (Sint16)wy;
+    out->w = (Uint16)((x1 - x0) * Scale);
+    out->h = (Uint16)((y1 - y0) * Scale);
+    return 1;
+}
+
+void PushPictureRects(const SDL_Rect *rects, int count)
+{
+    SDL_Surface *surface = screen;
+    if (!surface || count <= 0)
+    {
+        return;
+    }
+    SDL_Rect out[MAX_PUSH_RECTS];
+    int n = 0;
+    for (int i = 0; i < count && n < MAX_PUSH_RECTS; i++)
+    {
+        if (rects[i].w == 0 || rects[i].h == 0)
+        {
+            continue; // the library's "all of it" is not meant here
+        }
+        if (surface != Picture || !WindowSurface)
+        {
+            out[n++] = rects[i];
+        }
+        else
+        {
+            n += EnlargeToWindow(rects[i].x, rects[i].y, rects[i].w, rects[i].h, &out[n]);
+        }
+    }
+    if (n > 0)
+    {
+        SDL_UpdateRects(surface == Picture && WindowSurface ? WindowSurface : surface, n, out);
+    }
+}
+
 void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h)
 {
     SDL_Surface *surface = screen;
@@ -266,18 +319,11 @@ void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h)
         w = (Uint32)Picture->w;
         h = (Uint32)Picture->h;
     }
-    // A rectangle past the picture's edge is cut to it, as the library
-    // would refuse it on the window.
-    Sint32 x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
-    Sint32 x1 = x + (Sint32)w > Picture->w ? Picture->w : x + (Sint32)w;
-    Sint32 y1 = y + (Sint32)h > Picture->h ? Picture->h : y + (Sint32)h;
-    if (x1 <= x0 || y1 <= y0)
+    SDL_Rect out;
+    if (EnlargeToWindow(x, y, w, h, &out))
     {
-        return;
+        SDL_UpdateRect(WindowSurface, out.x, out.y, out.w, out.h);
     }
-    int wx = PictureX + x0 * Scale, wy = PictureY + y0 * Scale;
-    EnlargeRect(Picture, x0, y0, x1 - x0, y1 - y0, Scale, WindowSurface, wx, wy);
-    SDL_UpdateRect(WindowSurface, wx, wy, (Uint32)((x1 - x0) * Scale), (Uint32)((y1 - y0) * Scale));
 }
 
 // Rounds towards minus infinity, so the margin left of or above the

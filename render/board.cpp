@@ -7,10 +7,14 @@
 // the upper ones draw, so they are kept composed in a picture of their own
 // (`Lower`), and a whole redraw is one opaque copy of it and the upper
 // layers. Each redraw compares the record with the cells it last drew and
-// redraws only the rectangle the changed cells reach, old and new, with the
+// redraws only the rectangles the changed cells reach, old and new, with the
 // same steps confined by clip rectangles: every drawing call honours the
 // clip, so each pixel inside it is what the whole redraw would have drawn,
-// and nothing outside it would have changed.
+// and nothing outside it would have changed. Scattered changes (a diagonal
+// stroke, an undo of far-apart cells) keep a few rectangles of their own
+// rather than one that spans the board. Rectangles may overlap: each one
+// starts from the composed lower picture, so drawing a pixel twice leaves
+// what drawing it once does.
 //
 // Whatever else drew over the board since (a dialog, the help screen, the
 // rectangle being dragged) is found by comparing the board with the copy of
@@ -113,6 +117,87 @@ static void AddSurfaceAt(SDL_Rect *acc, const SDL_Surface *s, int x, int y)
     {
         AddRect(acc, x, y, s->w, s->h);
     }
+}
+
+/*==== Damage: a few rectangles of the board to draw again ====*/
+
+// Two rectangles become one when their bounding rectangle costs no more
+// than about one cell's pixels beyond drawing both: a row of cells or a
+// block becomes one rectangle, the cells of a diagonal stay apart.
+constexpr int MERGE_SLACK = CELL * CELL;
+
+struct Damage
+{
+    int Count;
+    SDL_Rect Rects[MAX_PUSH_RECTS];
+};
+
+static int Area(const SDL_Rect &r)
+{
+    return r.w * r.h;
+}
+
+static SDL_Rect Union(const SDL_Rect &a, const SDL_Rect &b)
+{
+    SDL_Rect u = a;
+    AddRect(&u, b.x, b.y, b.w, b.h);
+    return u;
+}
+
+// The rectangle whose union with r grows it least.
+static int Cheapest(const Damage *d, const SDL_Rect &r)
+{
+    int best = 0, bestCost = 0;
+    for (int i = 0; i < d->Count; i++)
+    {
+        int cost = Area(Union(r, d->Rects[i])) - Area(d->Rects[i]);
+        if (i == 0 || cost < bestCost)
+        {
+            best = i;
+            bestCost = cost;
+        }
+    }
+    return best;
+}
+
+// Adds (x, y, w, h), cut to the board, to d: merged with each rectangle it
+// is cheaper drawn with, and with the cheapest one when d is full.
+static void AddDamage(Damage *d, int x, int y, int w, int h)
+{
+    SDL_Rect r = {0, 0, 0, 0};
+    AddRect(&r, x, y, w, h);
+    if (r.w == 0)
+    {
+        return;
+    }
+    for (;;)
+    {
+        int merge = -1;
+        for (int i = 0; i < d->Count && merge < 0; i++)
+        {
+            if (Area(Union(r, d->Rects[i])) <= Area(r) + Area(d->Rects[i]) + MERGE_SLACK)
+            {
+                merge = i;
+            }
+        }
+        if (merge < 0 && d->Count == MAX_PUSH_RECTS)
+        {
+            merge = Cheapest(d, r);
+        }
+        if (merge < 0)
+        {
+            break;
+        }
+        // The grown rectangle may now merge with others: look again.
+        r = Union(r, d->Rects[merge]);
+        d->Rects[merge] = d->Rects[--d->Count];
+    }
+    d->Rects[d->Count++] = r;
+}
+
+static void AddDamageRect(Damage *d, const SDL_Rect &r)
+{
+    AddDamage(d, r.x, r.y, r.w, r.h);
 }
 
 static int Overlaps(const SDL_Rect *a, const SDL_Rect *b)
@@ -381,7 +466,7 @@ static int LowerStillHolds(const LvlRec *rec)
 
 // The cells that differ from those last drawn: what their old and new
 // contents reach, in the lower layers and in all of them.
-static void DiffCells(const LvlRec *rec, SDL_Rect *lower, SDL_Rect *all)
+static void DiffCells(const LvlRec *rec, Damage *lower, Damage *all)
 {
     for (int x = 0; x < BOARD_W; x++)
     {
@@ -393,22 +478,24 @@ static void DiffCells(const LvlRec *rec, SDL_Rect *lower, SDL_Rect *all)
             {
                 continue;
             }
+            SDL_Rect low = {0, 0, 0, 0}, reach = {0, 0, 0, 0};
             if (was.BgSprite != now.BgSprite || was.FgSprite != now.FgSprite ||
                 was.OffX != now.OffX || was.OffY != now.OffY)
             {
-                AddLowerReach(lower, was, x, y);
-                AddLowerReach(lower, now, x, y);
+                AddLowerReach(&low, was, x, y);
+                AddLowerReach(&low, now, x, y);
+                AddDamageRect(lower, low);
             }
-            AddUpperReach(all, was, x, y);
-            AddUpperReach(all, now, x, y);
+            AddUpperReach(&reach, was, x, y);
+            AddUpperReach(&reach, now, x, y);
+            AddDamageRect(all, Union(reach, low));
         }
     }
-    AddRect(all, lower->x, lower->y, lower->w, lower->h);
 }
 
 // Where the board on the screen no longer is what the last redraw left:
-// the bounding rectangle of the pixels that differ from Shown.
-static void AddForeignDrawing(SDL_Rect *acc)
+// the pixels that differ from Shown, row by row.
+static void AddForeignDrawing(Damage *acc)
 {
     int bytes = screen->format->BytesPerPixel;
     int row = BOARD_PIXELS * bytes;
@@ -430,7 +517,7 @@ static void AddForeignDrawing(SDL_Rect *acc)
         {
             right--;
         }
-        AddRect(acc, left / bytes, y, right / bytes - left / bytes + 1, 1);
+        AddDamage(acc, left / bytes, y, right / bytes - left / bytes + 1, 1);
     }
     SDL_UnlockSurface(screen);
 }
@@ -457,24 +544,26 @@ static void NoteDrawn(const LvlRec *rec)
     memcpy(Drawn.Cells, rec->Cells, sizeof Drawn.Cells);
 }
 
-// The rectangle of the screen's board to draw again: the cells that
-// changed, whatever else drew there, the overlay's last place and the
-// status row when what it says changed.
-static SDL_Rect ScreenDamage(const LvlRec *rec, const SDL_Rect *lower, const SDL_Rect *cells)
+// Adds to area the rectangles of the screen's board to draw again beyond
+// the changed cells: the lower picture's changes, whatever else drew
+// there, the overlay's last place, and all of it when the status row's
+// text changed.
+static void ScreenDamage(const LvlRec *rec, const Damage *lower, Damage *area)
 {
-    SDL_Rect area = *cells;
-    AddRect(&area, lower->x, lower->y, lower->w, lower->h);
+    for (int i = 0; i < lower->Count; i++)
+    {
+        AddDamageRect(area, lower->Rects[i]);
+    }
     int statusSame = Drawn.Level == Level && Drawn.Deadline == rec->Deadline &&
                      Drawn.Status[0] == SLevel && Drawn.Status[1] == STime &&
                      Drawn.Status[2] == SNumbers && Drawn.ShowEffectors == ShowEffectors;
     if (!Drawn.Screen || Drawn.ScreenSurface != screen || !statusSame)
     {
-        AddRect(&area, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
-        return area;
+        AddDamage(area, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+        return;
     }
-    AddRect(&area, Drawn.Overlay.x, Drawn.Overlay.y, Drawn.Overlay.w, Drawn.Overlay.h);
-    AddForeignDrawing(&area);
-    return area;
+    AddDamageRect(area, Drawn.Overlay);
+    AddForeignDrawing(area);
 }
 
 /*==== The redraw ====*/
@@ -495,8 +584,8 @@ static void DrawWithoutBackground(const LvlRec *rec)
     PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
-// Redraws what changed of the current level's board and pushes that
-// rectangle; a current level outside the set draws nothing.
+// Redraws what changed of the current level's board and pushes those
+// rectangles; a current level outside the set draws nothing.
 void DrawGame()
 {
     if (!ValidLevel(Level) || !screen || !KeepPictures())
@@ -510,24 +599,25 @@ void DrawGame()
         return;
     }
 
-    SDL_Rect lower = {0, 0, 0, 0}, cells = {0, 0, 0, 0};
+    Damage lower = {}, area = {};
     if (LowerStillHolds(rec))
     {
-        DiffCells(rec, &lower, &cells);
+        DiffCells(rec, &lower, &area);
     }
     else
     {
-        AddRect(&lower, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+        AddDamage(&lower, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
     }
-    SDL_Rect area = ScreenDamage(rec, &lower, &cells);
-    if (lower.w > 0)
+    ScreenDamage(rec, &lower, &area);
+    // All of the lower picture is up to date before any of it is copied.
+    for (int i = 0; i < lower.Count; i++)
     {
-        DrawLower(rec, Lower, lower);
+        DrawLower(rec, Lower, lower.Rects[i]);
     }
-    if (area.w > 0)
+    for (int i = 0; i < area.Count; i++)
     {
-        CopyArea(Lower, screen, area);
-        DrawUpper(rec, area);
+        CopyArea(Lower, screen, area.Rects[i]);
+        DrawUpper(rec, area.Rects[i]);
     }
     NoteDrawn(rec);
 
@@ -539,10 +629,10 @@ void DrawGame()
         OverlayRunning = 0;
     }
     Drawn.Overlay = OverlayDrawn;
-    AddRect(&area, OverlayDrawn.x, OverlayDrawn.y, OverlayDrawn.w, OverlayDrawn.h);
-    CopyArea(screen, Shown, area);
-    if (area.w > 0)
+    AddDamageRect(&area, OverlayDrawn);
+    for (int i = 0; i < area.Count; i++)
     {
-        PushPicture(area.x, area.y, area.w, area.h);
+        CopyArea(screen, Shown, area.Rects[i]);
     }
+    PushPictureRects(area.Rects, area.Count);
 }
