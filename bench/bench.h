@@ -103,3 +103,39 @@ void RunPaired(benchmark::State &state, Subject subject, Floor floor)
     state.counters["floor_s"] = Percentile(b.data(), n, 0.5);
     state.counters["ratio"] = Percentile(ratio.data(), n, 0.5);
 }
+
+// RunPaired with a preparation before each timed run of either, untimed:
+// it puts back what the subject needs (a board drawn over, a change to
+// take back) and costs neither figure anything.
+template <typename Prepare, typename Subject, typename Floor>
+void RunPreparedPair(benchmark::State &state, Prepare prepare, Subject subject, Floor floor)
+{
+    std::vector<double> a, b, ratio;
+    int round = 0;
+    for (auto _ : state)
+    {
+        double ta, tb;
+        if (round++ % 2 == 0)
+        {
+            prepare();
+            ta = TimeOnce(subject);
+            prepare();
+            tb = TimeOnce(floor);
+        }
+        else
+        {
+            prepare();
+            tb = TimeOnce(floor);
+            prepare();
+            ta = TimeOnce(subject);
+        }
+        state.SetIterationTime(ta);
+        a.push_back(ta);
+        b.push_back(tb);
+        ratio.push_back(tb > 0 ? ta / tb : 0);
+    }
+    int n = (int)a.size();
+    state.counters["subject_s"] = Percentile(a.data(), n, 0.5);
+    state.counters["floor_s"] = Percentile(b.data(), n, 0.5);
+    state.counters["ratio"] = Percentile(ratio.data(), n, 0.5);
+}

@@ -34,6 +34,17 @@ struct Pair
 
 static const Pair PAIRS[] = {
     {"DrawGame, dense level, shades on", "BM_DrawGame", 4.0, 0},
+    {"Click on a cell, dense level, scale 1, against the cell blitted and pushed",
+     "BM_BoardClickScale1", 1.5, 0},
+    {"Click on a cell, dense level, scale 2, against the cell blitted and pushed",
+     "BM_BoardClickScale2", 1.5, 0},
+    {"Click on a cell, dense level, scale 3, against the cell blitted and pushed",
+     "BM_BoardClickScale3", 1.5, 0},
+    {"Whole redraw, dense level, against 400 opaque blits and one push", "BM_BoardWhole", 1.5, 0},
+    {"Stroke of 20 cells, against the 20 cells blitted and pushed", "BM_BoardStroke", 1.5, 0},
+    {"Flood fill of the whole board, against 400 opaque blits and one push", "BM_BoardFlood", 1.5,
+     0},
+    {"Undo of a 400-cell change, against 400 opaque blits and one push", "BM_BoardUndo", 1.5, 0},
     {"LoadLevels, 100 dense levels", "BM_LoadLevels", 2.0, 0},
     {"Save, 100 dense levels (fsync)", "BM_Save", 2.0, 0},
     {"WriteLevels alone, into memory", "BM_WriteLevels", 0, 0},

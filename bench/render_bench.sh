@@ -61,6 +61,33 @@ if [ -x "$peer_bin" ] && command -v convert >/dev/null; then
     "${peer[@]}" || { echo "the peer rasteriser failed"; exit 2; }
 fi
 
+# The same map for Tiled's own rasteriser (package tiled), as a TMX file:
+# 20 x 20 tiles of 20 pixels, the same two layers over the same tile sheet.
+tmx=()
+if [ ${#peer[@]} -gt 0 ] && command -v tmxrasterizer >/dev/null; then
+    {
+        echo '<?xml version="1.0" encoding="UTF-8"?>'
+        echo '<map version="1.10" orientation="orthogonal" renderorder="right-down" width="20"' \
+            'height="20" tilewidth="20" tileheight="20" infinite="0">'
+        echo ' <tileset firstgid="1" name="tiles" tilewidth="20" tileheight="20" tilecount="12"' \
+            'columns="12"><image source="tiles.png" width="240" height="20"/></tileset>'
+        awk 'BEGIN { l = 0; n = 0 }
+            /^$/ { next }
+            { rows[l, n++] = $0; if (n == 20) { l++; n = 0 } }
+            END {
+                for (k = 0; k < 2; k++) {
+                    printf " <layer id=\"%d\" name=\"l%d\" width=\"20\" height=\"20\">", k + 1, k
+                    printf "<data encoding=\"csv\">\n"
+                    for (y = 0; y < 20; y++) { printf "%s%s\n", rows[k, y], (y < 19 ? "," : "") }
+                    print "</data></layer>"
+                }
+            }' "$out/map.txt"
+        echo '</map>'
+    } >"$out/map.tmx"
+    tmx=(env QT_QPA_PLATFORM=offscreen tmxrasterizer "$out/map.tmx" "$out/tmx.png")
+    "${tmx[@]}" >/dev/null 2>&1 || { echo "tmxrasterizer failed; its row is left out"; tmx=(); }
+fi
+
 floor=("$bin" --version)
 one=("$bin" --render "$levels" -o "$out/one.png" --level 0)
 sheet=("$bin" --render "$levels" -o "$out/sheet.png")
@@ -83,13 +110,16 @@ run_ns() {
 }
 
 # Rounds of all, interleaved; each figure is the median of its rounds.
-: >"$out/floor" >"$out/one" >"$out/sheet" >"$out/peer"
+: >"$out/floor" >"$out/one" >"$out/sheet" >"$out/peer" >"$out/tmx"
 for ((i = 0; i < rounds; i++)); do
     run_ns "${floor[@]}" >>"$out/floor"
     run_ns "${one[@]}" >>"$out/one"
     run_ns "${sheet[@]}" >>"$out/sheet"
     if [ ${#peer[@]} -gt 0 ]; then
         run_ns "${peer[@]}" >>"$out/peer"
+    fi
+    if [ ${#tmx[@]} -gt 0 ]; then
+        run_ns "${tmx[@]}" >>"$out/tmx"
     fi
 done
 median_ms() { sort -n "$1" | awk '{ v[NR] = $1 } END { printf "%.1f", v[int((NR + 1) / 2)] / 1e6 }'; }
@@ -148,6 +178,15 @@ if [ -n "$rows_file" ]; then
             "--render one level against a peer rasteriser (20 x 20, two layers)" "$one_ms" "$peer_ms" \
             "$(awk -v a="$one_ms" -v b="$peer_ms" 'BEGIN { printf "%.2fx", a / b }')" "$peer_budget" \
             "$peer_met" >>"$rows_file"
+    fi
+    if [ ${#tmx[@]} -gt 0 ]; then
+        tmx_ms=$(median_ms "$out/tmx")
+        tmx_met=$(awk -v t="$one_ms" -v p="$tmx_ms" -v v="$floor_ms" \
+            'BEGIN { print (t <= 0.33 * p || (v > 0.33 * p && t <= 1.3 * v)) ? "PASS" : "MISS" }')
+        printf '%s\t%s ms\ttmxrasterizer: %s ms\t%s\t%s\t%s\n' \
+            "--render one level against tmxrasterizer (the same 20 x 20 map)" "$one_ms" "$tmx_ms" \
+            "$(awk -v a="$one_ms" -v b="$tmx_ms" 'BEGIN { printf "%.2fx", a / b }')" \
+            "<= 0.33x, or <= 1.3x --version above that" "$tmx_met" >>"$rows_file"
     fi
     if [ -n "${ld_ms:-}" ]; then
         printf '%s\t%s ms (%s cycles)\t--version: %s ms\t%s\t-\t-\n' \

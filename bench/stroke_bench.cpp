@@ -29,11 +29,28 @@ static void SetUpStroke()
     DrawGame();
 }
 
+// Each stroke paints another element than the one before it, so every cell
+// it crosses really changes and is drawn again.
+static void NextElement()
+{
+    static int turn = 0;
+    turn = !turn;
+    SelectDensePaint();
+    for (int i = 1; turn && i < M_Fg.Count; i++)
+    {
+        if (M_Fg.Items[i].Sprite == 'c')
+        {
+            M_Fg.Sel = i;
+        }
+    }
+}
+
 // One pass that finds the pointer 19 cells on: 20 cells painted, one
 // redraw. Along a row, or corner to corner (20 cells through the corners).
 static void JumpAcross()
 {
     EndStroke();
+    NextElement();
     StrokeTo(0, ROW);
     StrokeTo(BOARD_W - 1, ROW);
     DrawGame();
@@ -42,6 +59,7 @@ static void JumpAcross()
 static void JumpDiagonally()
 {
     EndStroke();
+    NextElement();
     StrokeTo(0, 0);
     StrokeTo(BOARD_W - 1, BOARD_H - 1);
     DrawGame();
@@ -51,6 +69,7 @@ static void JumpDiagonally()
 static void StepAcross()
 {
     EndStroke();
+    NextElement();
     for (int x = 0; x < BOARD_W; x++)
     {
         StrokeTo(x, ROW);
@@ -61,6 +80,7 @@ static void StepAcross()
 static void StepDiagonally()
 {
     EndStroke();
+    NextElement();
     for (int i = 0; i < BOARD_W; i++)
     {
         StrokeTo(i, i);

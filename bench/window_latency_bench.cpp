@@ -343,6 +343,125 @@ static void BM_WindowLatency_BoardClickScale3(benchmark::State &state)
 }
 BENCHMARK(BM_WindowLatency_BoardClickScale3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+/*==== A click against its floor, at each scale ====*/
+
+// The floor of a click: a loop that waits on the X connection as the
+// editor does and, for each press, blits that one cell from an opaque tile
+// and pushes it alone. Measured by the same sender and hook as the editor.
+static void CellFloorLoop()
+{
+    const SDL_PixelFormat *f = screen->format;
+    SDL_Surface *tile = SDL_CreateRGBSurface(SDL_SWSURFACE, CELL, CELL, f->BitsPerPixel, f->Rmask,
+                                             f->Gmask, f->Bmask, 0);
+    SDL_FillRect(tile, nullptr, SDL_MapRGB(tile->format, 90, 120, 60));
+    int held = 0;
+    while (W.State != FINISHED)
+    {
+        WaitInput(200);
+        PollInput();
+        if (MB && !held && OnBoard(MX, MY))
+        {
+            SDL_Rect at = {(Sint16)(MX / CELL * CELL), (Sint16)(MY / CELL * CELL), 0, 0};
+            SDL_BlitSurface(tile, nullptr, screen, &at);
+            PushPicture(at.x, at.y, CELL, CELL);
+        }
+        held = MB != 0;
+    }
+    SDL_FreeSurface(tile);
+}
+
+// Rounds of the editor and of its floor, alternating, in one window: the
+// median of every sample of each, from the send, and their ratio.
+static void ClickAgainstFloor(benchmark::State &state, int scale)
+{
+    if (!NeedWindow(state))
+    {
+        return;
+    }
+    constexpr int ROUNDS = 3;
+    static double editor[ROUNDS * WINDOW_SAMPLES], floor[ROUNDS * WINDOW_SAMPLES];
+    int ne = 0, nf = 0;
+    for (auto _ : state)
+    {
+        Scale = scale;
+        for (int round = 0; round < 2 * ROUNDS; round++)
+        {
+            int isFloor = round % 2 == 0;
+            OpenEditorScreen(DenseFile());
+            SelectDensePaint();
+            SetLevel(0);
+            DrawGame();
+            if (!StartWindowRun(CLICK_ON_CELL))
+            {
+                Scale = 1;
+                state.SkipWithError("no X window");
+                return;
+            }
+            std::thread sender(SendLoop);
+            if (isFloor)
+            {
+                CellFloorLoop();
+            }
+            else
+            {
+                Edit();
+            }
+            W.State = FINISHED;
+            sender.join();
+            PumpHook = nullptr;
+            ResetInput();
+            int n = W.Sample - WINDOW_WARMUP;
+            for (int k = 0; k < n && k < WINDOW_SAMPLES; k++)
+            {
+                if (isFloor)
+                {
+                    floor[nf++] = W.FromSend[k];
+                }
+                else
+                {
+                    editor[ne++] = W.FromSend[k];
+                }
+            }
+        }
+        Scale = 1;
+    }
+    FigureRow row;
+    memset(&row, 0, sizeof row);
+    FormatText(row.Name, sizeof row.Name,
+               "Click on a cell, scale %d, real X, from the send, against the cell pushed alone",
+               scale);
+    CopyText(row.Budget, sizeof row.Budget, "<= 1.5x");
+    if (ne == 0 || nf == 0)
+    {
+        state.SkipWithError("no samples");
+        return;
+    }
+    double e = Percentile(editor, ne, 0.5) * 1e3, f = Percentile(floor, nf, 0.5) * 1e3;
+    FormatText(row.Measured, sizeof row.Measured, "median %.3f ms", e);
+    FormatText(row.Floor, sizeof row.Floor, "median %.3f ms", f);
+    FormatText(row.Ratio, sizeof row.Ratio, "%.2fx", e / f);
+    row.Verdict = e <= 1.5 * f;
+    state.counters["editor_ms"] = e;
+    state.counters["floor_ms"] = f;
+    AddRow(&row);
+}
+
+static void BM_WindowLatency_ClickFloorScale1(benchmark::State &state)
+{
+    ClickAgainstFloor(state, 1);
+}
+static void BM_WindowLatency_ClickFloorScale2(benchmark::State &state)
+{
+    ClickAgainstFloor(state, 2);
+}
+static void BM_WindowLatency_ClickFloorScale3(benchmark::State &state)
+{
+    ClickAgainstFloor(state, 3);
+}
+BENCHMARK(BM_WindowLatency_ClickFloorScale1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowLatency_ClickFloorScale2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowLatency_ClickFloorScale3)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 static void BM_WindowLatency_TextKey(benchmark::State &state)
 {
     if (!NeedWindow(state))

@@ -218,6 +218,7 @@ void ComposeBackground(LvlRec *rec)
     {
         return;
     }
+    ForgetBoard(); // the board's composed picture holds the old background
     SDL_Surface *image = LoadBackgroundImage(rec->Background);
     // An empty image would never move the tiling on.
     if (image && (image->w <= 0 || image->h <= 0))

@@ -1,5 +1,20 @@
 // The board view: draws the current level into the board area from its
 // record, layer by layer, with the shade layer and the status row.
+//
+// The layers are drawn in one fixed order: the composed background, every
+// background element, the shade layer blended over them, every foreground
+// element with its label, the status row. The lower three depend on nothing
+// the upper ones draw, so they are kept composed in a picture of their own
+// (`Lower`), and a whole redraw is one opaque copy of it and the upper
+// layers. Each redraw compares the record with the cells it last drew and
+// redraws only the rectangle the changed cells reach, old and new, with the
+// same steps confined by clip rectangles: every drawing call honours the
+// clip, so each pixel inside it is what the whole redraw would have drawn,
+// and nothing outside it would have changed.
+//
+// Whatever else drew over the board since (a dialog, the help screen, the
+// rectangle being dragged) is found by comparing the board with the copy of
+// what this view left there (`Shown`), and is drawn over as well.
 #include <SDL_gfxPrimitives.h>
 
 #include "platform/platform.h"
@@ -9,6 +24,10 @@ constexpr int BAND = 15;    // depth of the shade bands along the top and left e
 constexpr int DIGIT_W = 11; // one glyph of the digit strip
 constexpr int DIGIT_H = 15;
 constexpr int STATUS_Y = 384; // the digits lie over the lowest row of cells
+constexpr int LABEL_X = 2;    // a label's place in its cell, and its size: "T" and a digit
+constexpr int LABEL_Y = 6;
+constexpr int LABEL_W = 16;
+constexpr int LABEL_H = 8;
 
 /*==== Globals: set by the editing loop's v key, off at start ====*/
 
@@ -25,6 +44,112 @@ static const Uint8 EFFECTOR_GLYPHS[11][EFFECTOR_GLYPH_ROWS] = {
 };
 constexpr int EFFECTOR_MINUS = 10;
 
+/*==== What the board last showed: set by each redraw, wiped by ForgetBoard ====*/
+
+// The drawing's inputs as they were when the pictures were last drawn.
+struct DrawnBoard
+{
+    int Lower;  // Lower holds the lower layers of the state below
+    int Screen; // Shown holds the board as the last redraw left it
+    const LvlRec *Rec;
+    SDL_Surface *BgSurf;
+    SDL_Surface *ScreenSurface;
+    SDL_Surface *ShadeLayer;
+    Uint8 Shades;
+    Uint8 ShadeAlpha;
+    int Level;
+    int32_t Deadline;
+    int ShowEffectors;
+    int SpriteLoads;
+    SprEntry Sprites[SPRITE_COUNT];
+    SDL_Surface *Status[3];
+    LvlCell Cells[BOARD_W][BOARD_H];
+    SDL_Rect Overlay; // what the overlay covered; w 0 for nothing
+};
+
+static DrawnBoard Drawn;
+static SDL_Surface *Lower = nullptr; // background, background elements, shades
+static SDL_Surface *Shown = nullptr; // the board area of the screen after the last redraw
+static SDL_Rect OverlayDrawn;        // what the running overlay has covered so far
+static int OverlayRunning = 0;       // the overlay is being drawn by DrawGame
+
+void ForgetBoard()
+{
+    Drawn.Lower = 0;
+    Drawn.Screen = 0;
+}
+
+/*==== Rectangles ====*/
+
+// Grows acc to hold (x, y, w, h) cut to the board; w 0 is empty.
+static void AddRect(SDL_Rect *acc, int x, int y, int w, int h)
+{
+    int x1 = x + w, y1 = y + h;
+    x = x < 0 ? 0 : x;
+    y = y < 0 ? 0 : y;
+    x1 = x1 > BOARD_PIXELS ? BOARD_PIXELS : x1;
+    y1 = y1 > BOARD_PIXELS ? BOARD_PIXELS : y1;
+    if (x1 <= x || y1 <= y)
+    {
+        return;
+    }
+    if (acc->w > 0)
+    {
+        int ax1 = acc->x + acc->w, ay1 = acc->y + acc->h;
+        x = x < acc->x ? x : acc->x;
+        y = y < acc->y ? y : acc->y;
+        x1 = x1 > ax1 ? x1 : ax1;
+        y1 = y1 > ay1 ? y1 : ay1;
+    }
+    acc->x = (Sint16)x;
+    acc->y = (Sint16)y;
+    acc->w = (Uint16)(x1 - x);
+    acc->h = (Uint16)(y1 - y);
+}
+
+static void AddSurfaceAt(SDL_Rect *acc, const SDL_Surface *s, int x, int y)
+{
+    if (s)
+    {
+        AddRect(acc, x, y, s->w, s->h);
+    }
+}
+
+static int Overlaps(const SDL_Rect *a, const SDL_Rect *b)
+{
+    return a->w > 0 && b->w > 0 && a->x < b->x + b->w && b->x < a->x + a->w && a->y < b->y + b->h &&
+           b->y < a->y + a->h;
+}
+
+// What a cell's lower layers draw: its background element and its shade.
+static void AddLowerReach(SDL_Rect *acc, const LvlCell &c, int x, int y)
+{
+    AddSurfaceAt(acc, Spr[c.BgSprite].Img, CELL * x + c.OffX, CELL * y + c.OffY);
+    AddSurfaceAt(acc, Spr[c.FgSprite].Shade, CELL * x + c.OffX, CELL * y + c.OffY);
+}
+
+// What a cell's upper layers draw: the cell itself (whatever is shown of
+// it), its foreground element and its label.
+static void AddUpperReach(SDL_Rect *acc, const LvlCell &c, int x, int y)
+{
+    AddRect(acc, CELL * x, CELL * y, CELL, CELL);
+    AddSurfaceAt(acc, Spr[c.FgSprite].Img, CELL * x + c.OffX, CELL * y + c.OffY);
+    if (c.MsgId >= 0)
+    {
+        AddRect(acc, CELL * x + LABEL_X, CELL * y + LABEL_Y, LABEL_W, LABEL_H);
+    }
+}
+
+void MarkBoardOverlay(int x, int y, int w, int h)
+{
+    if (OverlayRunning)
+    {
+        AddRect(&OverlayDrawn, x, y, w, h);
+    }
+}
+
+/*==== The drawing steps, each confined to a rectangle ====*/
+
 // One glyph of the digit strip. A value of 10 or more would start past the
 // ten glyphs and copy nothing; it is skipped here, because a large enough
 // value would wrap around in the 16-bit source position and cut a glyph.
@@ -37,9 +162,10 @@ static void DrawDigit(unsigned digit, int x, int y)
     R_Blit(SNumbers, screen, (int)(DIGIT_W * digit), 0, DIGIT_W, DIGIT_H, x, y);
 }
 
-// Clears the shade layer to its key colour, leaving the black bands along
-// its top and left edge, and paints the shades of the foreground elements.
-static void DrawShades(const LvlRec *rec)
+// Clears the shade layer within its clip rectangle to its key colour,
+// leaving the black bands along its top and left edge, and paints the
+// shades of the foreground elements that reach into the rectangle.
+static void DrawShades(const LvlRec *rec, const SDL_Rect *area)
 {
     boxRGBA(Sh, 0, 0, BOARD_PIXELS - 1, BAND - 1, 0, 0, 0, 255);
     boxRGBA(Sh, 0, BAND, BAND - 1, BOARD_PIXELS - 1, 0, 0, 0, 255);
@@ -49,10 +175,15 @@ static void DrawShades(const LvlRec *rec)
         for (int y = 0; y < BOARD_H; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
-            DrawSpr(Spr[c.FgSprite].Shade, Sh, CELL * x + c.OffX, CELL * y + c.OffY);
+            SDL_Surface *shade = Spr[c.FgSprite].Shade;
+            SDL_Rect at = {0, 0, 0, 0};
+            AddSurfaceAt(&at, shade, CELL * x + c.OffX, CELL * y + c.OffY);
+            if (Overlaps(&at, area))
+            {
+                DrawSpr(shade, Sh, CELL * x + c.OffX, CELL * y + c.OffY);
+            }
         }
     }
-    DrawSpr(Sh, screen, 0, 0);
 }
 
 // The small digit of one cell's effector at the top right corner of the
@@ -78,14 +209,16 @@ static void DrawEffectorMark(int x, int y, int effector)
     }
 }
 
-// The effector view's marks, over every cell and its neighbours' sprites.
-static void DrawEffectorMarks(const LvlRec *rec)
+// The effector view's marks, over every cell and its neighbours' sprites;
+// only those of cells that reach into area.
+static void DrawEffectorMarks(const LvlRec *rec, const SDL_Rect *area)
 {
     for (int x = 0; x < BOARD_W; x++)
     {
         for (int y = 0; y < BOARD_H; y++)
         {
-            if (rec->Cells[x][y].Effector != 0)
+            SDL_Rect cell = {(Sint16)(CELL * x), (Sint16)(CELL * y), CELL, CELL};
+            if (rec->Cells[x][y].Effector != 0 && Overlaps(&cell, area))
             {
                 DrawEffectorMark(x, y, rec->Cells[x][y].Effector);
             }
@@ -93,32 +226,68 @@ static void DrawEffectorMarks(const LvlRec *rec)
     }
 }
 
-// Redraws the whole board of the current level from its record and pushes
-// the board area; a current level outside the set draws nothing.
-void DrawGame()
+// Draws the lower layers of rec into target within area: the composed
+// background, the background elements, the shade layer blended.
+static void DrawLower(const LvlRec *rec, SDL_Surface *target, SDL_Rect area)
 {
-    if (!ValidLevel(Level) || !screen)
-    {
-        return;
-    }
-    const LvlRec *rec = &Lvl[Level];
-
-    DrawSpr(rec->BgSurf, screen, 0, 0);
-
+    SDL_Rect clip;
+    SDL_GetClipRect(target, &clip);
+    SDL_SetClipRect(target, &area);
+    DrawSpr(rec->BgSurf, target, 0, 0);
     for (int x = 0; x < BOARD_W; x++)
     {
         for (int y = 0; y < BOARD_H; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
-            DrawSpr(Spr[c.BgSprite].Img, screen, CELL * x + c.OffX, CELL * y + c.OffY);
+            SDL_Surface *image = Spr[c.BgSprite].Img;
+            SDL_Rect at = {0, 0, 0, 0};
+            AddSurfaceAt(&at, image, CELL * x + c.OffX, CELL * y + c.OffY);
+            if (Overlaps(&at, &area))
+            {
+                DrawSpr(image, target, CELL * x + c.OffX, CELL * y + c.OffY);
+            }
         }
     }
-
     // A layer that could not be made is never touched.
     if (Shades != 0 && Sh)
     {
-        DrawShades(rec);
+        SDL_SetClipRect(Sh, &area);
+        DrawShades(rec, &area);
+        DrawSpr(Sh, target, 0, 0);
+        SDL_SetClipRect(Sh, nullptr);
     }
+    SDL_SetClipRect(target, &clip);
+}
+
+// Copies area of one board-sized picture to the same place in another of
+// the same format, byte for byte (no blit: the unused byte of each pixel
+// goes along as it is).
+static void CopyArea(SDL_Surface *from, SDL_Surface *to, SDL_Rect area)
+{
+    if (area.w == 0)
+    {
+        return;
+    }
+    int bytes = from->format->BytesPerPixel;
+    SDL_LockSurface(from);
+    SDL_LockSurface(to);
+    for (int y = area.y; y < area.y + area.h; y++)
+    {
+        memcpy((Uint8 *)to->pixels + y * to->pitch + area.x * bytes,
+               (const Uint8 *)from->pixels + y * from->pitch + area.x * bytes,
+               (size_t)(area.w * bytes));
+    }
+    SDL_UnlockSurface(to);
+    SDL_UnlockSurface(from);
+}
+
+// Draws the upper layers onto the screen within area: the foreground
+// elements, the labels and the status row.
+static void DrawUpper(const LvlRec *rec, SDL_Rect area)
+{
+    SDL_Rect clip;
+    SDL_GetClipRect(screen, &clip);
+    SDL_SetClipRect(screen, &area);
 
     // Each label goes on right after its own cell, so a later cell's
     // foreground image may cover it.
@@ -127,20 +296,26 @@ void DrawGame()
         for (int y = 0; y < BOARD_H; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
+            SDL_Rect at = {0, 0, 0, 0};
+            AddUpperReach(&at, c, x, y);
+            if (!Overlaps(&at, &area))
+            {
+                continue;
+            }
             DrawSpr(Spr[c.FgSprite].Img, screen, CELL * x + c.OffX, CELL * y + c.OffY);
             if (c.MsgId >= 0)
             {
                 char label[8];
                 FormatText(label, sizeof label, "T%c", (char)(c.MsgId + 48));
-                stringRGBA(screen, (Sint16)(CELL * x + 2), (Sint16)(CELL * y + 6), label, 224, 224,
-                           224, 150);
+                stringRGBA(screen, (Sint16)(CELL * x + LABEL_X), (Sint16)(CELL * y + LABEL_Y),
+                           label, 224, 224, 224, 150);
             }
         }
     }
 
     if (ShowEffectors)
     {
-        DrawEffectorMarks(rec);
+        DrawEffectorMarks(rec, &area);
     }
 
     DrawSpr(SLevel, screen, 1, STATUS_Y);
@@ -155,10 +330,220 @@ void DrawGame()
         DrawDigit((t % 100) / 10, 202, STATUS_Y);
         DrawDigit(t % 10, 213, STATUS_Y);
     }
+    SDL_SetClipRect(screen, &clip);
+}
 
+/*==== What changed since the last redraw ====*/
+
+// A surface of the board's size in the screen's format, or null.
+static SDL_Surface *BoardSurface()
+{
+    const SDL_PixelFormat *f = screen->format;
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, BOARD_PIXELS, BOARD_PIXELS, f->BitsPerPixel,
+                                f->Rmask, f->Gmask, f->Bmask, f->Amask);
+}
+
+static int SameFormat(const SDL_Surface *a, const SDL_Surface *b)
+{
+    const SDL_PixelFormat *f = a->format, *g = b->format;
+    return f->BitsPerPixel == g->BitsPerPixel && f->Rmask == g->Rmask && f->Gmask == g->Gmask &&
+           f->Bmask == g->Bmask && f->Amask == g->Amask;
+}
+
+// Makes Lower and Shown in the screen's format when they are missing or
+// in another. Returns 0 when they cannot be made.
+static int KeepPictures()
+{
+    if (Lower && Shown && SameFormat(Lower, screen))
+    {
+        return 1;
+    }
+    ForgetBoard();
+    SDL_FreeSurface(Lower); // the library takes null
+    SDL_FreeSurface(Shown);
+    Lower = BoardSurface();
+    Shown = BoardSurface();
+    if (Lower)
+    {
+        SDL_SetAlpha(Lower, 0, SDL_ALPHA_OPAQUE); // copied as it is, never blended
+    }
+    return Lower && Shown;
+}
+
+// 1 when the lower picture was drawn from the same background, sprites
+// and shade layer as rec now has.
+static int LowerStillHolds(const LvlRec *rec)
+{
+    Uint8 alpha = Sh ? Sh->format->alpha : 0;
+    return Drawn.Lower && Drawn.Rec == rec && Drawn.BgSurf == rec->BgSurf &&
+           Drawn.ShadeLayer == Sh && Drawn.Shades == Shades && Drawn.ShadeAlpha == alpha &&
+           Drawn.SpriteLoads == SpriteLoads && memcmp(Drawn.Sprites, Spr, sizeof Spr) == 0;
+}
+
+// The cells that differ from those last drawn: what their old and new
+// contents reach, in the lower layers and in all of them.
+static void DiffCells(const LvlRec *rec, SDL_Rect *lower, SDL_Rect *all)
+{
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            const LvlCell &was = Drawn.Cells[x][y];
+            const LvlCell &now = rec->Cells[x][y];
+            if (memcmp(&was, &now, sizeof now) == 0)
+            {
+                continue;
+            }
+            if (was.BgSprite != now.BgSprite || was.FgSprite != now.FgSprite ||
+                was.OffX != now.OffX || was.OffY != now.OffY)
+            {
+                AddLowerReach(lower, was, x, y);
+                AddLowerReach(lower, now, x, y);
+            }
+            AddUpperReach(all, was, x, y);
+            AddUpperReach(all, now, x, y);
+        }
+    }
+    AddRect(all, lower->x, lower->y, lower->w, lower->h);
+}
+
+// Where the board on the screen no longer is what the last redraw left:
+// the bounding rectangle of the pixels that differ from Shown.
+static void AddForeignDrawing(SDL_Rect *acc)
+{
+    int bytes = screen->format->BytesPerPixel;
+    int row = BOARD_PIXELS * bytes;
+    SDL_LockSurface(screen);
+    for (int y = 0; y < BOARD_PIXELS; y++)
+    {
+        const Uint8 *a = (const Uint8 *)screen->pixels + y * screen->pitch;
+        const Uint8 *b = (const Uint8 *)Shown->pixels + y * Shown->pitch;
+        if (memcmp(a, b, (size_t)row) == 0)
+        {
+            continue;
+        }
+        int left = 0, right = row - 1;
+        while (a[left] == b[left])
+        {
+            left++;
+        }
+        while (a[right] == b[right])
+        {
+            right--;
+        }
+        AddRect(acc, left / bytes, y, right / bytes - left / bytes + 1, 1);
+    }
+    SDL_UnlockSurface(screen);
+}
+
+// Notes the state just drawn as the one the pictures now hold.
+static void NoteDrawn(const LvlRec *rec)
+{
+    Drawn.Lower = 1;
+    Drawn.Screen = 1;
+    Drawn.Rec = rec;
+    Drawn.BgSurf = rec->BgSurf;
+    Drawn.ScreenSurface = screen;
+    Drawn.ShadeLayer = Sh;
+    Drawn.Shades = Shades;
+    Drawn.ShadeAlpha = Sh ? Sh->format->alpha : 0;
+    Drawn.Level = Level;
+    Drawn.Deadline = rec->Deadline;
+    Drawn.SpriteLoads = SpriteLoads;
+    Drawn.ShowEffectors = ShowEffectors;
+    memcpy(Drawn.Sprites, Spr, sizeof Spr);
+    Drawn.Status[0] = SLevel;
+    Drawn.Status[1] = STime;
+    Drawn.Status[2] = SNumbers;
+    memcpy(Drawn.Cells, rec->Cells, sizeof Drawn.Cells);
+}
+
+// The rectangle of the screen's board to draw again: the cells that
+// changed, whatever else drew there, the overlay's last place and the
+// status row when what it says changed.
+static SDL_Rect ScreenDamage(const LvlRec *rec, const SDL_Rect *lower, const SDL_Rect *cells)
+{
+    SDL_Rect area = *cells;
+    AddRect(&area, lower->x, lower->y, lower->w, lower->h);
+    int statusSame = Drawn.Level == Level && Drawn.Deadline == rec->Deadline &&
+                     Drawn.Status[0] == SLevel && Drawn.Status[1] == STime &&
+                     Drawn.Status[2] == SNumbers && Drawn.ShowEffectors == ShowEffectors;
+    if (!Drawn.Screen || Drawn.ScreenSurface != screen || !statusSame)
+    {
+        AddRect(&area, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+        return area;
+    }
+    AddRect(&area, Drawn.Overlay.x, Drawn.Overlay.y, Drawn.Overlay.w, Drawn.Overlay.h);
+    AddForeignDrawing(&area);
+    return area;
+}
+
+/*==== The redraw ====*/
+
+// Without a composed background nothing covers the board first: what the
+// screen held shows between the elements, so every layer is drawn
+// straight onto it, all of the board, with the overlay, and pushed.
+static void DrawWithoutBackground(const LvlRec *rec)
+{
+    ForgetBoard();
+    SDL_Rect board = {0, 0, BOARD_PIXELS, BOARD_PIXELS};
+    DrawLower(rec, screen, board);
+    DrawUpper(rec, board);
     if (BoardOverlay)
     {
         BoardOverlay();
     }
     PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
+}
+
+// Redraws what changed of the current level's board and pushes that
+// rectangle; a current level outside the set draws nothing.
+void DrawGame()
+{
+    if (!ValidLevel(Level) || !screen || !KeepPictures())
+    {
+        return;
+    }
+    const LvlRec *rec = &Lvl[Level];
+    if (!rec->BgSurf)
+    {
+        DrawWithoutBackground(rec);
+        return;
+    }
+
+    SDL_Rect lower = {0, 0, 0, 0}, cells = {0, 0, 0, 0};
+    if (LowerStillHolds(rec))
+    {
+        DiffCells(rec, &lower, &cells);
+    }
+    else
+    {
+        AddRect(&lower, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    }
+    SDL_Rect area = ScreenDamage(rec, &lower, &cells);
+    if (lower.w > 0)
+    {
+        DrawLower(rec, Lower, lower);
+    }
+    if (area.w > 0)
+    {
+        CopyArea(Lower, screen, area);
+        DrawUpper(rec, area);
+    }
+    NoteDrawn(rec);
+
+    OverlayDrawn.w = OverlayDrawn.h = 0;
+    if (BoardOverlay)
+    {
+        OverlayRunning = 1;
+        BoardOverlay();
+        OverlayRunning = 0;
+    }
+    Drawn.Overlay = OverlayDrawn;
+    AddRect(&area, OverlayDrawn.x, OverlayDrawn.y, OverlayDrawn.w, OverlayDrawn.h);
+    CopyArea(screen, Shown, area);
+    if (area.w > 0)
+    {
+        PushPicture(area.x, area.y, area.w, area.h);
+    }
 }

@@ -2,6 +2,7 @@
 //
 // Sections:
 //   sprites.cpp   the sprite table and the two blits
+//   blend.cpp     the keyed blit with a per-surface alpha
 //   board.cpp     the board view
 //   activate.cpp  level activation and the composed background
 //   sheet.cpp     pixels read back, and the contact sheet
@@ -27,6 +28,7 @@ extern SDL_Surface *SLevel;        // label in front of the level number
 extern SDL_Surface *SLives;        // loaded, never drawn
 extern SDL_Surface *STime;         // label in front of the time limit
 extern SDL_Surface *SNumbers;      // digit strip: glyph d at x 11*d, 11x15
+extern int SpriteLoads;            // how many times LoadSprites filled the table
 
 // Loads an image from an open stream, which it takes over and closes;
 // path gives the extension that names the format. Null when it does not load.
@@ -50,14 +52,37 @@ void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y);
 // Blits the rectangle (sx, sy, w, h) of the image to (dx, dy). Null draws nothing.
 void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int h, int dx, int dy);
 
+/*==== blend.cpp: the keyed blit with a per-surface alpha ====*/
+
+// Blits the whole image at (x, y) as the library would, when the library
+// would take its generic loop for it: a colour key, a per-surface alpha
+// below 255, no run-length encoding, no alpha channel, the target's pixel
+// format. Returns 1 when it drew (or nothing showed), 0 when the image is
+// of another kind and the library must draw it.
+int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
+
 /*==== board.cpp: the board view ====*/
 
-// Draws the current level onto screen and pushes the board area (400x400).
+// Draws the current level onto screen and pushes what of the board area
+// (400x400) changed since its last call: the cells that differ from those
+// it last drew, with all they reach, and whatever else drew over the board
+// since. The pixels are those of a whole redraw.
 void DrawGame();
+
+// Makes the next DrawGame compose and draw the whole board anew. Called
+// when what it cannot see changes: the pixels of the sprites or of the
+// composed background.
+void ForgetBoard();
+
+// Called by the overlay while DrawGame runs it: the overlay drew within
+// (x, y, w, h), so DrawGame pushes that and draws it over next time.
+// Outside DrawGame it does nothing.
+void MarkBoardOverlay(int x, int y, int w, int h);
 
 // When set, DrawGame runs it after the level and before the push, so what
 // the editing loop lays over the board (a stamp's preview) reaches the
-// screen in the same update as the board under it. Null draws nothing more.
+// screen in the same update as the board under it. It names what it drew
+// with MarkBoardOverlay. Null draws nothing more.
 extern void (*BoardOverlay)();
 
 // The effector view: while ShowEffectors is 1, DrawGame marks every cell

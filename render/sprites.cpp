@@ -13,6 +13,7 @@ SDL_Surface *SLevel = nullptr;
 SDL_Surface *SLives = nullptr;
 SDL_Surface *STime = nullptr;
 SDL_Surface *SNumbers = nullptr;
+int SpriteLoads = 0;
 
 // One row of the loading table: which file goes to which code, with what
 // alpha, and the shade file that goes with it (null for none).
@@ -190,6 +191,7 @@ void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
 // from the data directory, which stays the working directory.
 void LoadSprites()
 {
+    SpriteLoads++; // a new image may come at an old one's address
     for (int i = 0; i < SPRITE_COUNT; i++)
     {
         Spr[i].Img = nullptr;
@@ -219,7 +221,7 @@ void LoadSprites()
 // Blits the whole image at (x, y); null draws nothing.
 void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y)
 {
-    if (!image || !target)
+    if (!image || !target || BlendKeyed(image, target, x, y))
     {
         return;
     }

@@ -31,11 +31,11 @@ step() {
 # Each group runs in a process of its own: the start-up runs the library up
 # and down, and the peak resident size must not carry other figures' peaks.
 step "board view, overview, reader and writer"
-"$bench" --benchmark_filter='^BM_(DrawGame|Overview|LoadLevels|Save|WriteLevels|StrokeJump)' \
+"$bench" --benchmark_filter='^BM_(DrawGame|Board|Overview|LoadLevels|Save|WriteLevels|StrokeJump)' \
     --benchmark_min_time=${BENCH_MIN_TIME:-1} --ostrel_rows="$rows" >>"$log" 2>&1
 step "board view and input latency in a real X window"
 (unset SDL_VIDEODRIVER; OSTREL_BENCH_WINDOW=1 bash "$top/bench/with_xvfb.sh" "$bench" \
-    --benchmark_filter='^BM_(DrawGame|Overview|StrokeJump|WindowLatency)' --benchmark_min_time=${BENCH_MIN_TIME:-1} \
+    --benchmark_filter='^BM_(DrawGame|Board|Overview|StrokeJump|WindowLatency)' --benchmark_min_time=${BENCH_MIN_TIME:-1} \
     --ostrel_rows="$rows") >>"$log" 2>&1 ||
     printf 'Real X window figures\tcould not be measured (see bench-log.txt)\t-\t-\t-\tMISS\n' >>"$rows"
 step "start-up"

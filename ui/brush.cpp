@@ -155,6 +155,7 @@ void DrawCellOutline(int x0, int y0, int x1, int y1)
     int bottom = CELL * (y0 < y1 ? y1 : y0) + CELL - 1;
     rectangleRGBA(screen, left, top, right, bottom, 255, 255, 255, 255);
     rectangleRGBA(screen, left + 1, top + 1, right - 1, bottom - 1, 0, 0, 0, 255);
+    MarkBoardOverlay(left, top, right - left + 1, bottom - top + 1);
 }
 
 /*==== The brush memory ====*/

@@ -281,11 +281,14 @@ void FloodFill(int x, int y, const MenuItem *fg, const MenuItem *bg)
 }
 
 // The rectangle being dragged, outlined over the board in two colours so it
-// shows on dark and light elements alike.
+// shows on dark and light elements alike. Only the outline's span is
+// pushed; the next redraw of the board finds it and draws over it.
 static void DrawRectOutline()
 {
     DrawCellOutline(RectX0, RectY0, RectX1, RectY1);
-    PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    CellSpan span = SpanOf(RectX0, RectY0, RectX1, RectY1);
+    PushPicture(CELL * span.Left, CELL * span.Top, CELL * (span.Right - span.Left + 1),
+                CELL * (span.Bottom - span.Top + 1));
 }
 
 int RectDragActive()

@@ -521,6 +521,7 @@ void DrawStampPreview()
     SDL_SetClipRect(screen, &board);
     SDL_Rect to = {(Sint16)(CELL * left), (Sint16)(CELL * top), 0, 0};
     SDL_BlitSurface(Picture, nullptr, screen, &to);
+    MarkBoardOverlay(CELL * left, CELL * top, Picture->w, Picture->h);
     DrawCellOutline(left, top, left + Stamp.W - 1, top + Stamp.H - 1);
     SDL_SetClipRect(screen, &clip);
 }

@@ -251,7 +251,8 @@ void SwapBrush();
 void BrushName(char *text, size_t size);
 
 // Outlines the rectangle between two cells (any order) over the board, in
-// white with black inside; pushes nothing.
+// white with black inside; pushes nothing. Inside DrawGame's overlay it
+// names its place with MarkBoardOverlay.
 void DrawCellOutline(int x0, int y0, int x1, int y1);
 
 /*==== edittools.cpp: strokes, undo and redo, rectangle and flood fill ====*/

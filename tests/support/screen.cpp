@@ -44,6 +44,7 @@ void ResetEditorState()
     }
     memset(Lvl, 0, sizeof Lvl);
     Level = -1;
+    ForgetBoard(); // a test's surfaces may come at the last test's addresses
     Unsaved = 0;
     ClearHistory();
     FillMenus();
