@@ -128,12 +128,11 @@ int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y)
         {
             const Uint32 *sp = (const Uint32 *)s;
             Uint32 *dp = (Uint32 *)d;
+            // Without a branch: the key's edges are too ragged to predict.
             for (int i = 0; i < w; i++)
             {
-                if (sp[i] != key)
-                {
-                    dp[i] = BlendPixel888(sp[i], dp[i], alpha);
-                }
+                Uint32 blended = BlendPixel888(sp[i], dp[i], alpha);
+                dp[i] = sp[i] != key ? blended : dp[i];
             }
             continue;
         }
