@@ -186,15 +186,14 @@ static void DrawShades(const LvlRec *rec, const SDL_Rect *area)
     }
 }
 
-// The small digit of one cell's effector at the top right corner of the
-// cell (x, y): a black box with the glyph inside it. The mark ignores the
-// cell's offsets, as its label does, and stays inside the cell.
-static void DrawEffectorMark(int x, int y, int effector)
+// A black box with the glyph inside it. The mark ignores the cell's
+// offsets, as its label does, and stays inside the cell.
+void DrawEffectorMark(SDL_Surface *target, int x, int y, int effector)
 {
     int glyph = effector >= 0 && effector <= 9 ? effector : EFFECTOR_MINUS;
     int left = CELL * x + EFFECTOR_MARK_X;
     int top = CELL * y;
-    boxRGBA(screen, (Sint16)left, (Sint16)top, (Sint16)(left + EFFECTOR_MARK_W - 1),
+    boxRGBA(target, (Sint16)left, (Sint16)top, (Sint16)(left + EFFECTOR_MARK_W - 1),
             (Sint16)(top + EFFECTOR_MARK_H - 1), 0, 0, 0, 255);
     for (int row = 0; row < EFFECTOR_GLYPH_ROWS; row++)
     {
@@ -202,7 +201,7 @@ static void DrawEffectorMark(int x, int y, int effector)
         {
             if (EFFECTOR_GLYPHS[glyph][row] & (4 >> col))
             {
-                pixelRGBA(screen, (Sint16)(left + 1 + col), (Sint16)(top + 1 + row),
+                pixelRGBA(target, (Sint16)(left + 1 + col), (Sint16)(top + 1 + row),
                           EFFECTOR_RGB[0], EFFECTOR_RGB[1], EFFECTOR_RGB[2], 255);
             }
         }
@@ -220,7 +219,7 @@ static void DrawEffectorMarks(const LvlRec *rec, const SDL_Rect *area)
             SDL_Rect cell = {(Sint16)(CELL * x), (Sint16)(CELL * y), CELL, CELL};
             if (rec->Cells[x][y].Effector != 0 && Overlaps(&cell, area))
             {
-                DrawEffectorMark(x, y, rec->Cells[x][y].Effector);
+                DrawEffectorMark(screen, x, y, rec->Cells[x][y].Effector);
             }
         }
     }

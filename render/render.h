@@ -99,6 +99,10 @@ constexpr int EFFECTOR_MARK_X = 15; // the box's left column, from the cell's le
 constexpr int EFFECTOR_MARK_W = 5;
 constexpr int EFFECTOR_MARK_H = 7;
 
+// Draws the mark of an effector (its digit; "-" for any other value) for
+// cell (x, y) onto target, as the effector view draws it.
+void DrawEffectorMark(SDL_Surface *target, int x, int y, int effector);
+
 /*==== activate.cpp: level activation and the composed background ====*/
 
 // Makes a level current: caption, blank contents for a record never entered,

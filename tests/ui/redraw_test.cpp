@@ -1,8 +1,9 @@
 // The board redraws only what changed, and what it shows is still the
 // whole redraw: random sequences of edits on random dense levels, at every
-// shade setting and at scales 1 to 3, each followed by DrawGame and checked
-// byte for byte against the board drawn from scratch with every layer in
-// turn straight onto a picture of its own. At scales above 1 the window is
+// shade setting, with the effector view turned on and off, and at scales 1
+// to 3, each followed by DrawGame and checked byte for byte against the
+// board drawn from scratch with every layer in turn straight onto a picture
+// of its own. At scales above 1 the window is
 // checked too: every pixel of the board is its picture pixel enlarged, so a
 // rectangle drawn but not pushed shows.
 #include <SDL_gfxPrimitives.h>
@@ -54,6 +55,7 @@ void RandomCell(LvlCell *c)
         c->OffY = (int8_t)(Pick(31) - 15);
     }
     c->MsgId = (int8_t)(Pick(5) == 0 ? Pick(MSG_COUNT) : -1);
+    c->Effector = (int8_t)(Pick(5) == 0 ? Pick(11) - 1 : 0);
 }
 
 // A dense level: every cell filled, some moved, some labelled.
@@ -133,6 +135,16 @@ void WholeRedraw(SDL_Surface *to)
                 FormatText(label, sizeof label, "T%c", (char)(c.MsgId + 48));
                 stringRGBA(to, (Sint16)(20 * x + 2), (Sint16)(20 * y + 6), label, 224, 224, 224,
                            150);
+            }
+        }
+    }
+    for (int x = 0; x < BOARD_W && ShowEffectors; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            if (rec->Cells[x][y].Effector != 0)
+            {
+                DrawEffectorMark(to, x, y, rec->Cells[x][y].Effector);
             }
         }
     }
@@ -227,9 +239,10 @@ void PointerAt(int x, int y)
     E_FILTER(&e);
 }
 
-const char *const EDIT_NAMES[] = {"paint",     "stroke",  "rectangle",  "flood",  "stamp",
-                                  "undo/redo", "message", "background", "level",  "preview",
-                                  "dialog",    "offset",  "time limit", "outline"};
+const char *const EDIT_NAMES[] = {"paint",      "stroke",    "rectangle", "flood",
+                                  "stamp",      "undo/redo", "message",   "background",
+                                  "level",      "preview",   "dialog",    "offset",
+                                  "time limit", "outline",   "effector",  "effector view"};
 constexpr int EDIT_KINDS = (int)(sizeof EDIT_NAMES / sizeof EDIT_NAMES[0]);
 
 // A stroke: a line of neighbouring cells, one redraw after each.
@@ -321,6 +334,12 @@ void OneEdit(int kind)
         DrawCellOutline(x, y, x1, y1);
         PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
         break;
+    case 14:
+        Bracketed([] { Lvl[Level].Cells[x][y].Effector = (int8_t)(Pick(11) - 1); });
+        break;
+    case 15:
+        ShowEffectors = !ShowEffectors;
+        break;
     }
 }
 
@@ -330,6 +349,7 @@ class Redraw : public ::testing::TestWithParam<int>
     void TearDown() override
     {
         BoardOverlay = nullptr;
+        ShowEffectors = 0;
         ResetStamps();
         ResetEditorState();
         Scale = 1;
@@ -386,6 +406,7 @@ TEST_P(Redraw, EveryStepShowsTheWholeRedraw)
             ResetStamps();
         }
     }
+    ShowEffectors = 0;
     SDL_FreeSurface(whole);
 }
 
