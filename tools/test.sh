@@ -3,10 +3,12 @@
 # once as built for users, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer; then a short run of each fuzz target.
 #
-# The suite as built for users spends most of its time in the end-to-end
-# session and the README's commands, which wait on windows and editors
-# more than they compute: the sanitizer build, its suite and the fuzz runs
-# go on beside it. Each part's output is shown whole when it ends.
+# The longest test, the README's commands, works in a copy of the tree with
+# builds of its own: it starts at once, beside the build of the suite. The
+# suite as built for users spends most of its time in the end-to-end
+# session, which waits on windows and editors more than it computes: the
+# sanitizer build, its suite and the fuzz runs go on beside it. Each part's
+# output is shown whole when it ends.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${OSTREL_JOBS:-$(nproc)}
@@ -22,7 +24,8 @@ build() {
 }
 
 suite() {
-    (cd "$1" && ctest --output-on-failure -j"$jobs" --timeout 900)
+    local dir=$1; shift
+    (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 900 "$@")
 }
 
 sanitized() {
@@ -40,11 +43,15 @@ sanitized() {
 echo "== house style =="
 bash "$top/tools/format.sh" --check
 echo "== tests =="
-build "$top/build"
 logs=$(mktemp -d)
 trap 'rm -rf "$logs"' EXIT
 SECONDS=0
-suite "$top/build" >"$logs/tests.txt" 2>&1 &
+# Configured, the build folder names the tests that the README's test looks for.
+cmake -S "$top" -B "$top/build" >/dev/null
+suite "$top/build" -R '^readme$' >"$logs/readme.txt" 2>&1 &
+readme=$!
+build "$top/build"
+suite "$top/build" -E '^readme$' >"$logs/tests.txt" 2>&1 &
 tests=$!
 sanitized >"$logs/sanitized.txt" 2>&1 &
 sanitizers=$!
@@ -52,6 +59,9 @@ status=0
 wait $tests || status=1
 cat "$logs/tests.txt"
 echo "(tests: $SECONDS s)"
+wait $readme || status=1
+cat "$logs/readme.txt"
+echo "(the README's commands: $SECONDS s)"
 wait $sanitizers || status=1
 cat "$logs/sanitized.txt"
 if [ $status -ne 0 ]; then

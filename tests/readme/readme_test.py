@@ -18,6 +18,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 # How each README command is exercised:
@@ -251,13 +252,47 @@ def exercise(tree, top, work, display):
     os.makedirs(env["HOME"], exist_ok=True)
     data = os.path.join(tree, "data")
     steps = sorted((order, cmd) for cmd, (how, order) in COMMANDS.items() if how == "here")
-    for _, cmd in steps:
-        began = time.monotonic()
-        print("== " + cmd, flush=True)
-        try:
-            exercise_one(cmd, tree, top, work, display, env, data)
-        finally:
-            print("   %.1f s" % (time.monotonic() - began), flush=True)
+    # The benchmarks build a tree of their own and take the longest: they
+    # run beside the other commands, in a copy of their own, which the
+    # commands that write data/ cannot disturb.
+    beside = {}
+    bench_tree = os.path.join(work, "bench-tree")
+    copy_tree(top, bench_tree)
+    bench = threading.Thread(target=exercise_beside, args=(
+        BENCH_COMMAND, bench_tree, top, work, display, env, beside))
+    bench.start()
+    try:
+        for _, cmd in steps:
+            if cmd == BENCH_COMMAND:
+                continue
+            began = time.monotonic()
+            print("== " + cmd, flush=True)
+            try:
+                exercise_one(cmd, tree, top, work, display, env, data)
+            finally:
+                print("   %.1f s" % (time.monotonic() - began), flush=True)
+    finally:
+        bench.join()
+    print("== %s (beside the others)\n   %.1f s" % (BENCH_COMMAND, beside.get("took", 0)),
+          flush=True)
+    if "failure" in beside:
+        raise beside["failure"]
+
+
+BENCH_COMMAND = "./tools/bench.sh"
+
+
+def exercise_beside(cmd, tree, top, work, display, env, result):
+    """exercise_one on a thread of its own: its failure, and how long it took,
+    go into result."""
+    began = time.monotonic()
+    try:
+        exercise_one(cmd, tree, top, work, display, env, os.path.join(tree, "data"))
+    except Failure as e:
+        result["failure"] = e
+    except Exception as e:  # a fault of the step itself still fails the test
+        result["failure"] = Failure("'%s': %r" % (cmd, e))
+    result["took"] = time.monotonic() - began
 
 
 def exercise_one(cmd, tree, top, work, display, env, data):
