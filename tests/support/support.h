@@ -16,6 +16,10 @@ void OpenTestScreen();
 // level set, palettes, bars), as a fresh process would have it.
 void ResetEditorState();
 
+// The start of most editing tests: the screen open, the editor as at start,
+// level 0 a defined blank level, and no script queued.
+void OpenEditorOnBlankLevel();
+
 // The colour of one pixel of a surface, read through its pixel format.
 SDL_Color PixelAt(SDL_Surface *surface, int x, int y);
 

@@ -54,11 +54,7 @@ class Brush : public ::testing::Test
   protected:
     void SetUp() override
     {
-        OpenTestScreen();
-        ResetEditorState();
-        ActivationReset(&Lvl[0], 0);
-        Lvl[0].Defined = 1;
-        ScriptClear();
+        OpenEditorOnBlankLevel();
         Said.clear();
         M_Fg.Sel = 1; // "Wall"
         M_Bg.Sel = 4; // "Ice"

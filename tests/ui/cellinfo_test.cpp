@@ -32,11 +32,7 @@ class CellInfo : public ::testing::Test
   protected:
     void SetUp() override
     {
-        OpenTestScreen();
-        ResetEditorState();
-        ActivationReset(&Lvl[0], 0);
-        Lvl[0].Defined = 1;
-        ScriptClear();
+        OpenEditorOnBlankLevel();
         ShowEffectors = 0;
         EditStartMessage = "";
     }

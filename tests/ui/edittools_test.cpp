@@ -15,12 +15,8 @@ class EditTools : public ::testing::Test
   protected:
     void SetUp() override
     {
-        OpenTestScreen();
-        ResetEditorState();
-        ActivationReset(&Lvl[0], 0);
-        Lvl[0].Defined = 1;
+        OpenEditorOnBlankLevel();
         MarkSaved();
-        ScriptClear();
         SeenCount = 0;
         M_Fg.Sel = 1; // "Wall"
         M_Bg.Sel = 4; // "Ice"

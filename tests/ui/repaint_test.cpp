@@ -49,11 +49,7 @@ class Repaint : public ::testing::Test
   protected:
     void SetUp() override
     {
-        OpenTestScreen();
-        ResetEditorState();
-        ActivationReset(&Lvl[0], 0);
-        Lvl[0].Defined = 1;
-        ScriptClear();
+        OpenEditorOnBlankLevel();
         memset(&Saw, 0, sizeof Saw);
     }
     void TearDown() override
