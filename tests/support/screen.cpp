@@ -53,15 +53,6 @@ void ResetEditorState()
     ResetOverview();
 }
 
-void OpenEditorOnBlankLevel()
-{
-    OpenTestScreen();
-    ResetEditorState();
-    ActivationReset(&Lvl[0], 0);
-    Lvl[0].Defined = 1;
-    ScriptClear();
-}
-
 SDL_Color PixelAt(SDL_Surface *surface, int x, int y)
 {
     SDL_Color c = {0, 0, 0, 0};

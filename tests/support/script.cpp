@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "level/history.h"
+#include "level/records.h"
 #include "support/support.h"
 
 constexpr int MAX_STEPS = 4096;
@@ -225,4 +226,16 @@ int ScriptPollsAfterEnd()
 Uint32 ScriptSleptMs()
 {
     return SleptMs;
+}
+
+// Here beside the script rather than with the screen: the benchmarks share
+// the screen's file but not the script's, whose history checks would
+// change what they time.
+void OpenEditorOnBlankLevel()
+{
+    OpenTestScreen();
+    ResetEditorState();
+    ActivationReset(&Lvl[0], 0);
+    Lvl[0].Defined = 1;
+    ScriptClear();
 }
