@@ -1,7 +1,9 @@
-// The overview on 100 dense levels, against the board's own DrawGame as the
-// yardstick: opening it (all 100 thumbnails with their marks and numbers),
-// a set operation with the redraw that follows it, the list view, and one
-// step of the find entry.
+// The overview on 100 dense levels, against a whole redraw of the board from
+// scratch as the yardstick (every layer of every cell drawn, as the board
+// draws its first screen or a level change): opening it (all 100 thumbnails
+// with their marks and numbers), a set operation with the redraw that
+// follows it, the list view, and one step of the find entry. The board's
+// plain DrawGame is no yardstick: it draws only what changed.
 #include <benchmark/benchmark.h>
 
 #include "level/history.h"
@@ -39,10 +41,17 @@ static void SetUpOverview()
     ready = 1;
 }
 
+// The yardstick: the board forgotten, so every layer is drawn again.
+static void WholeRedraw()
+{
+    ForgetBoard();
+    DrawGame();
+}
+
 static void BM_OverviewOpen(benchmark::State &state)
 {
     SetUpOverview();
-    RunPaired(state, DrawOverview, DrawGame);
+    RunPaired(state, DrawOverview, WholeRedraw);
 }
 BENCHMARK(BM_OverviewOpen)->UseManualTime();
 
@@ -68,7 +77,7 @@ static void MoveAndRedraw()
 static void BM_OverviewMove(benchmark::State &state)
 {
     SetUpOverview();
-    RunPaired(state, MoveAndRedraw, DrawGame);
+    RunPaired(state, MoveAndRedraw, WholeRedraw);
 }
 BENCHMARK(BM_OverviewMove)->UseManualTime();
 
@@ -83,7 +92,7 @@ static void DrawList()
 static void BM_OverviewListOpen(benchmark::State &state)
 {
     SetUpOverview();
-    RunPaired(state, DrawList, DrawGame);
+    RunPaired(state, DrawList, WholeRedraw);
 }
 BENCHMARK(BM_OverviewListOpen)->UseManualTime();
 
@@ -103,7 +112,7 @@ static void BM_OverviewFindStep(benchmark::State &state)
 {
     SetUpOverview();
     DrawOverview();
-    RunPaired(state, FindStep, DrawGame);
+    RunPaired(state, FindStep, WholeRedraw);
     FindLevelStep("");
 }
 BENCHMARK(BM_OverviewFindStep)->UseManualTime();
@@ -122,6 +131,6 @@ static void MoveBlockAndRedraw()
 static void BM_OverviewBlockMove(benchmark::State &state)
 {
     SetUpOverview();
-    RunPaired(state, MoveBlockAndRedraw, DrawGame);
+    RunPaired(state, MoveBlockAndRedraw, WholeRedraw);
 }
 BENCHMARK(BM_OverviewBlockMove)->UseManualTime();
