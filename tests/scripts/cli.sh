@@ -9,6 +9,10 @@ bin=$1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# The runs that get as far as opening the level file take its journal lock:
+# a home of our own keeps that out of the real one.
+export HOME=$work/home
+mkdir -p "$HOME"
 failures=0
 
 fail() {
