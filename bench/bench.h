@@ -74,39 +74,9 @@ template <typename Fn> double TimeOnce(Fn fn)
 // of each, in alternating order, so that a slow moment of the machine hits
 // both. The iteration time is the subject's; the counters carry the medians
 // of both and the median of the per-round ratios, which main turns into the
-// figure's row.
-template <typename Subject, typename Floor>
-void RunPaired(benchmark::State &state, Subject subject, Floor floor)
-{
-    std::vector<double> a, b, ratio;
-    int round = 0;
-    for (auto _ : state)
-    {
-        double ta, tb;
-        if (round++ % 2 == 0)
-        {
-            ta = TimeOnce(subject);
-            tb = TimeOnce(floor);
-        }
-        else
-        {
-            tb = TimeOnce(floor);
-            ta = TimeOnce(subject);
-        }
-        state.SetIterationTime(ta);
-        a.push_back(ta);
-        b.push_back(tb);
-        ratio.push_back(tb > 0 ? ta / tb : 0);
-    }
-    int n = (int)a.size();
-    state.counters["subject_s"] = Percentile(a.data(), n, 0.5);
-    state.counters["floor_s"] = Percentile(b.data(), n, 0.5);
-    state.counters["ratio"] = Percentile(ratio.data(), n, 0.5);
-}
-
-// RunPaired with a preparation before each timed run of either, untimed:
-// it puts back what the subject needs (a board drawn over, a change to
-// take back) and costs neither figure anything.
+// figure's row. Before each timed run of either, untimed, prepare puts back
+// what the subject needs (a board drawn over, a change to take back) and
+// costs neither figure anything.
 template <typename Prepare, typename Subject, typename Floor>
 void RunPreparedPair(benchmark::State &state, Prepare prepare, Subject subject, Floor floor)
 {
@@ -138,4 +108,12 @@ void RunPreparedPair(benchmark::State &state, Prepare prepare, Subject subject, 
     state.counters["subject_s"] = Percentile(a.data(), n, 0.5);
     state.counters["floor_s"] = Percentile(b.data(), n, 0.5);
     state.counters["ratio"] = Percentile(ratio.data(), n, 0.5);
+}
+
+// RunPreparedPair with nothing to put back between runs.
+template <typename Subject, typename Floor>
+void RunPaired(benchmark::State &state, Subject subject, Floor floor)
+{
+    RunPreparedPair(
+        state, [] {}, subject, floor);
 }
