@@ -76,15 +76,23 @@ static void AddTextProperty(pugi::xml_node props, const char *name, const char *
 
 /*==== The tileset ====*/
 
+// The XML declaration and the root element of a file Tiled 1.8 wrote
+// itself, so that it opens the file without a word about its version.
+static pugi::xml_node StartTiledDocument(pugi::xml_document *doc, const char *root)
+{
+    pugi::xml_node decl = doc->append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    pugi::xml_node node = doc->append_child(root);
+    node.append_attribute("version") = "1.8";
+    node.append_attribute("tiledversion") = "1.8.2";
+    return node;
+}
+
 static int WriteTileset(const char *dir)
 {
     pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node ts = doc.append_child("tileset");
-    ts.append_attribute("version") = "1.8";
-    ts.append_attribute("tiledversion") = "1.8.2";
+    pugi::xml_node ts = StartTiledDocument(&doc, "tileset");
     ts.append_attribute("name") = "ostrel";
     ts.append_attribute("tilewidth") = TILE_PX;
     ts.append_attribute("tileheight") = TILE_PX;
@@ -259,12 +267,7 @@ static int WriteMap(const char *dir, int slot, const LvlRec *rec, const LevelGid
 {
     const BackgroundInfo *bg = Background(rec->Background);
     pugi::xml_document doc;
-    pugi::xml_node decl = doc.append_child(pugi::node_declaration);
-    decl.append_attribute("version") = "1.0";
-    decl.append_attribute("encoding") = "UTF-8";
-    pugi::xml_node map = doc.append_child("map");
-    map.append_attribute("version") = "1.8";
-    map.append_attribute("tiledversion") = "1.8.2";
+    pugi::xml_node map = StartTiledDocument(&doc, "map");
     map.append_attribute("orientation") = "orthogonal";
     map.append_attribute("renderorder") = "right-down";
     map.append_attribute("width") = BOARD_W;
