@@ -9,6 +9,7 @@
 #include <SDL_gfxPrimitives.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "level/history.h"
@@ -314,9 +315,20 @@ void OneEdit(int kind)
         PointerAt(Pick(BOARD_PIXELS), Pick(BOARD_PIXELS));
         break;
     case 10:
-        // A dialog drawn over the board, gone again at the redraw.
+        // A dialog drawn over the board, pushed (or only marked, as a screen
+        // that redraws the board before any push does), gone at the redraw.
         boxRGBA(screen, (Sint16)(20 * x), (Sint16)(20 * y), (Sint16)(20 * x1), (Sint16)(20 * y1),
                 10, 200, 30, 255);
+        if (Pick(2) == 0)
+        {
+            PushPicture(20 * std::min(x, x1), 20 * std::min(y, y1), 20 * std::abs(x1 - x) + 1,
+                        20 * std::abs(y1 - y) + 1);
+        }
+        else
+        {
+            MarkBoardForeign(20 * std::min(x, x1), 20 * std::min(y, y1), 20 * std::abs(x1 - x) + 1,
+                             20 * std::abs(y1 - y) + 1);
+        }
         break;
     case 11:
         Bracketed(
