@@ -259,6 +259,83 @@ static void AddUpperReach(SDL_Rect *acc, const LvlCell &c, int x, int y)
     }
 }
 
+/*==== Which cells can reach a rectangle: kept beside the pictures ====*/
+
+// How far the drawing of any cell of the level drawn reaches, from its
+// cell's top-left corner: the cell itself, and its images at its offsets.
+// Measured when the lower picture is drawn whole and grown by each changed
+// cell, so it may be larger than the level needs, never smaller.
+struct CellReach
+{
+    int MinX, MinY; // at most 0
+    int MaxX, MaxY; // at least CELL; one past the last pixel
+};
+
+static CellReach Reach = {0, 0, CELL, CELL};
+
+static void GrowByImage(const SDL_Surface *s, int dx, int dy)
+{
+    if (!s)
+    {
+        return;
+    }
+    Reach.MinX = dx < Reach.MinX ? dx : Reach.MinX;
+    Reach.MinY = dy < Reach.MinY ? dy : Reach.MinY;
+    Reach.MaxX = dx + s->w > Reach.MaxX ? dx + s->w : Reach.MaxX;
+    Reach.MaxY = dy + s->h > Reach.MaxY ? dy + s->h : Reach.MaxY;
+}
+
+static void GrowReach(const LvlCell &c)
+{
+    GrowByImage(Spr[c.BgSprite].Img, c.OffX, c.OffY);
+    GrowByImage(Spr[c.FgSprite].Img, c.OffX, c.OffY);
+    GrowByImage(Spr[c.FgSprite].Shade, c.OffX, c.OffY);
+}
+
+static void MeasureReach(const LvlRec *rec)
+{
+    Reach = {0, 0, CELL, CELL};
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            GrowReach(rec->Cells[x][y]);
+        }
+    }
+}
+
+// The columns (or rows) first..last whose cells may draw into the span
+// [from, to) of pixels, given that a cell at n draws within
+// [CELL * n + min, CELL * n + max); cut to the board.
+struct CellSpan
+{
+    int First, Last;
+};
+
+static int FloorDiv(int a, int n)
+{
+    return a >= 0 ? a / n : -((-a + n - 1) / n);
+}
+
+static CellSpan CellsReaching(int from, int to, int min, int max, int count)
+{
+    // CELL * n + max > from and CELL * n + min < to.
+    CellSpan s = {FloorDiv(from - max, CELL) + 1, FloorDiv(to - min - 1, CELL)};
+    s.First = s.First < 0 ? 0 : s.First;
+    s.Last = s.Last >= count ? count - 1 : s.Last;
+    return s;
+}
+
+static CellSpan ColumnsReaching(const SDL_Rect &area)
+{
+    return CellsReaching(area.x, area.x + area.w, Reach.MinX, Reach.MaxX, BOARD_W);
+}
+
+static CellSpan RowsReaching(const SDL_Rect &area)
+{
+    return CellsReaching(area.y, area.y + area.h, Reach.MinY, Reach.MaxY, BOARD_H);
+}
+
 void MarkBoardOverlay(int x, int y, int w, int h)
 {
     if (OverlayRunning)
@@ -293,9 +370,10 @@ static void DrawShades(const LvlRec *rec, const SDL_Rect *area)
     boxRGBA(Sh, 0, 0, BOARD_PIXELS - 1, BAND - 1, 0, 0, 0, 255);
     boxRGBA(Sh, 0, BAND, BAND - 1, BOARD_PIXELS - 1, 0, 0, 0, 255);
     boxRGBA(Sh, BAND, BAND, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 255, 0, 255, 255);
-    for (int x = 0; x < BOARD_W; x++)
+    CellSpan columns = ColumnsReaching(*area), rows = RowsReaching(*area);
+    for (int x = columns.First; x <= columns.Last; x++)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        for (int y = rows.First; y <= rows.Last; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
             SDL_Surface *shade = Spr[c.FgSprite].Shade;
@@ -335,9 +413,10 @@ void DrawEffectorMark(SDL_Surface *target, int x, int y, int effector)
 // only those of cells that reach into area.
 static void DrawEffectorMarks(const LvlRec *rec, const SDL_Rect *area)
 {
-    for (int x = 0; x < BOARD_W; x++)
+    CellSpan columns = ColumnsReaching(*area), rows = RowsReaching(*area);
+    for (int x = columns.First; x <= columns.Last; x++)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        for (int y = rows.First; y <= rows.Last; y++)
         {
             SDL_Rect cell = {(Sint16)(CELL * x), (Sint16)(CELL * y), CELL, CELL};
             if (rec->Cells[x][y].Effector != 0 && Overlaps(&cell, area))
@@ -356,9 +435,10 @@ static void DrawLower(const LvlRec *rec, SDL_Surface *target, SDL_Rect area)
     SDL_GetClipRect(target, &clip);
     SDL_SetClipRect(target, &area);
     DrawSpr(rec->BgSurf, target, 0, 0);
-    for (int x = 0; x < BOARD_W; x++)
+    CellSpan columns = ColumnsReaching(area), rows = RowsReaching(area);
+    for (int x = columns.First; x <= columns.Last; x++)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        for (int y = rows.First; y <= rows.Last; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
             SDL_Surface *image = Spr[c.BgSprite].Img;
@@ -413,9 +493,10 @@ static void DrawUpper(const LvlRec *rec, SDL_Rect area)
 
     // Each label goes on right after its own cell, so a later cell's
     // foreground image may cover it.
-    for (int x = 0; x < BOARD_W; x++)
+    CellSpan columns = ColumnsReaching(area), rows = RowsReaching(area);
+    for (int x = columns.First; x <= columns.Last; x++)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        for (int y = rows.First; y <= rows.Last; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
             SDL_Rect at = {0, 0, 0, 0};
@@ -503,32 +584,57 @@ static int LowerStillHolds(const LvlRec *rec)
            Drawn.SpriteLoads == SpriteLoads && memcmp(Drawn.Sprites, Spr, sizeof Spr) == 0;
 }
 
-// The cells that differ from those last drawn: what their old and new
+// What changed in cell (x, y), from was to now: what their old and new
 // contents reach, in the lower layers and in all of them.
+static void DiffCell(const LvlCell &was, const LvlCell &now, int x, int y, Damage *lower,
+                     Damage *all)
+{
+    GrowReach(now);
+    SDL_Rect low = {0, 0, 0, 0}, reach = {0, 0, 0, 0};
+    if (was.BgSprite != now.BgSprite || was.FgSprite != now.FgSprite || was.OffX != now.OffX ||
+        was.OffY != now.OffY)
+    {
+        AddLowerReach(&low, was, x, y);
+        AddLowerReach(&low, now, x, y);
+        AddDamageRect(lower, low);
+    }
+    AddUpperReach(&reach, was, x, y);
+    AddUpperReach(&reach, now, x, y);
+    AddDamageRect(all, Union(reach, low));
+}
+
+// The cells that differ from those last drawn, in the order the board
+// lists them (column by column). The cells are compared eight bytes at a
+// time, and only the cells of a word that differs one by one.
 static void DiffCells(const LvlRec *rec, Damage *lower, Damage *all)
 {
-    for (int x = 0; x < BOARD_W; x++)
+    constexpr size_t WORD = sizeof(uint64_t);
+    constexpr int CELL_BYTES = (int)sizeof(LvlCell);
+    static_assert(sizeof Drawn.Cells % WORD == 0, "the cells are whole words");
+    const Uint8 *a = (const Uint8 *)Drawn.Cells;
+    const Uint8 *b = (const Uint8 *)rec->Cells;
+    int done = -1; // the last cell compared
+    for (size_t i = 0; i < sizeof Drawn.Cells; i += WORD)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        uint64_t u, v;
+        memcpy(&u, a + i, WORD);
+        memcpy(&v, b + i, WORD);
+        if (u == v)
         {
-            const LvlCell &was = Drawn.Cells[x][y];
-            const LvlCell &now = rec->Cells[x][y];
-            if (memcmp(&was, &now, sizeof now) == 0)
-            {
-                continue;
-            }
-            SDL_Rect low = {0, 0, 0, 0}, reach = {0, 0, 0, 0};
-            if (was.BgSprite != now.BgSprite || was.FgSprite != now.FgSprite ||
-                was.OffX != now.OffX || was.OffY != now.OffY)
-            {
-                AddLowerReach(&low, was, x, y);
-                AddLowerReach(&low, now, x, y);
-                AddDamageRect(lower, low);
-            }
-            AddUpperReach(&reach, was, x, y);
-            AddUpperReach(&reach, now, x, y);
-            AddDamageRect(all, Union(reach, low));
+            continue;
         }
+        int last = (int)(i + WORD - 1) / CELL_BYTES;
+        for (int k = done + 1 > (int)i / CELL_BYTES ? done + 1 : (int)i / CELL_BYTES; k <= last;
+             k++)
+        {
+            const LvlCell &was = Drawn.Cells[k / BOARD_H][k % BOARD_H];
+            const LvlCell &now = rec->Cells[k / BOARD_H][k % BOARD_H];
+            if (memcmp(&was, &now, sizeof now) != 0)
+            {
+                DiffCell(was, now, k / BOARD_H, k % BOARD_H, lower, all);
+            }
+        }
+        done = last;
     }
 }
 
@@ -659,6 +765,7 @@ static void ScreenDamage(const LvlRec *rec, const Damage *lower, Damage *area)
 static void DrawWithoutBackground(const LvlRec *rec)
 {
     ForgetBoard();
+    MeasureReach(rec);
     SDL_Rect board = {0, 0, BOARD_PIXELS, BOARD_PIXELS};
     DrawLower(rec, screen, board);
     DrawUpper(rec, board);
@@ -695,6 +802,7 @@ void DrawGame()
     }
     else
     {
+        MeasureReach(rec);
         AddDamage(&lower, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
     }
     ScreenDamage(rec, &lower, &area);
