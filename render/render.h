@@ -69,6 +69,13 @@ int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
 // since. The pixels are those of a whole redraw.
 void DrawGame();
 
+// Draws the current level's whole board straight onto screen, every layer
+// in turn as a redraw from scratch does, and pushes it. It keeps no
+// picture (the next DrawGame draws everything anew): for a board drawn
+// once, as --render draws it, where composing and keeping the lower layers
+// would cost more than they could ever save.
+void DrawWholeBoard();
+
 // Makes the next DrawGame compose and draw the whole board anew. Called
 // when what it cannot see changes: the pixels of the sprites or of the
 // composed background.
@@ -143,7 +150,8 @@ void ReadRGB(SDL_Surface *s, int x, int y, Uint8 *r, Uint8 *g, Uint8 *b);
 // w pixels of row y of a locked surface from x on, as RGB bytes.
 void RowToRGB(SDL_Surface *s, int x, int y, int w, Uint8 *rgb);
 
-// Draws level n onto the screen as the editor does: SetLevel, then DrawGame.
+// Draws level n onto the screen as the editor does: SetLevel, then the
+// whole board, with the pixels DrawGame gives.
 void DrawLevel(int level);
 
 // The contact sheet of all defined levels: half-size boards, ten to a row,
