@@ -52,7 +52,7 @@ void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y);
 // Blits the rectangle (sx, sy, w, h) of the image to (dx, dy). Null draws nothing.
 void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int h, int dx, int dy);
 
-/*==== blend.cpp: the keyed blit with a per-surface alpha ====*/
+/*==== blend.cpp: the keyed blit with a per-surface alpha, the opaque copy ====*/
 
 // Blits the whole image at (x, y) as the library would, when the library
 // would take its generic loop for it: a colour key, a per-surface alpha
@@ -60,6 +60,16 @@ void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int 
 // format. Returns 1 when it drew (or nothing showed), 0 when the image is
 // of another kind and the library must draw it.
 int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
+
+// Copies the whole image to (x, y) as the library would, when the library
+// would copy it byte for byte: the target's format, no key, no blend.
+// Returns 1 when it drew (or nothing showed), 0 when the library must.
+int CopyOpaque(SDL_Surface *image, SDL_Surface *target, int x, int y);
+
+// Makes the blends of 32-bit pictures go lanes pixels at a time: 1, 4, or 8
+// where the processor has AVX2. Without a call the widest the processor
+// has is taken. Returns 0, changing nothing, for a width it cannot do.
+int UseBlendLanes(int lanes);
 
 /*==== board.cpp: the board view ====*/
 
