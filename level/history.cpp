@@ -316,9 +316,15 @@ void ClearLevelHistories()
             FreeStep(StepAt(h, s));
         }
         // The ring's slots are clean once their steps are freed; only the
-        // counters need resetting, which keeps a fresh start cheap.
-        h->First = h->Count = h->Pos = 0;
-        h->BaseId = h->SavedId = h->MadeId = 0;
+        // counters need resetting, which keeps a fresh start cheap. Counters
+        // that are all 0 already (every level at start-up) are left unwritten:
+        // a write would give the process a page of its own for each level,
+        // which costs a one-shot run such as --render more than its drawing.
+        if (h->First || h->Count || h->Pos || h->BaseId || h->SavedId || h->MadeId)
+        {
+            h->First = h->Count = h->Pos = 0;
+            h->BaseId = h->SavedId = h->MadeId = 0;
+        }
     }
     ChangeLevel = -1;
     Untracked = 0;

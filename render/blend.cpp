@@ -1,8 +1,9 @@
-// The blit of a colour-keyed picture with a per-surface alpha onto a
-// surface of the same pixel format, done here instead of by the library.
+// The blits of the board's pictures done here instead of by the library,
+// each giving the library's bytes: the colour-keyed picture with a
+// per-surface alpha, and the opaque copy.
 //
-// For such a picture (the shade layer, the see-through background
-// elements) the library takes its generic loop,
+// For a keyed picture with a per-surface alpha (the shade layer, the
+// see-through background elements) the library takes its generic loop,
 // which unpacks and packs every pixel through the format's shifts and
 // losses one at a time; on a dense board that loop was most of the time a
 // redraw took. The loop here gives the same bytes: every pixel that is not
@@ -10,6 +11,17 @@
 // >> 8) in the library's unsigned arithmetic, packed back as it packs. A
 // picture the library would draw another way (run-length encoded, an alpha
 // channel of its own, another format, alpha 255) goes to it.
+//
+// The library copies an opaque picture of the target's own format row by
+// row with stores that bypass the processor's caches: the copy itself is
+// slow, and whatever is drawn over the copied pixels next must fetch them
+// back from memory. The composed background is copied so before every
+// rebuild of the board's lower picture, so it is copied here with plain
+// stores instead.
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -71,14 +83,227 @@ static inline Uint32 BlendPixel(Uint32 s, Uint32 d, const SDL_PixelFormat *f, Ui
     return out;
 }
 
-// The same for the common 32-bit layout with eight bits a channel, where
-// the shifts are whole bytes.
-static inline Uint32 BlendPixel888(Uint32 s, Uint32 d, Uint32 alpha)
+// The same for a 32-bit layout whose three channels are the three low
+// bytes in any order, where the shifts are whole bytes. Only the channel in
+// the lowest byte can leave its wrap in the pixel, in bit 24.
+static inline Uint32 BlendPixelBytes(Uint32 s, Uint32 d, Uint32 alpha)
 {
-    Uint32 r = BlendChannel((s >> 16) & 0xff, (d >> 16) & 0xff, alpha);
-    Uint32 g = BlendChannel((s >> 8) & 0xff, (d >> 8) & 0xff, alpha);
-    Uint32 b = BlendChannel(s & 0xff, d & 0xff, alpha);
-    return (r << 16) | (g << 8) | b;
+    Uint32 hi = BlendChannel((s >> 16) & 0xff, (d >> 16) & 0xff, alpha);
+    Uint32 mid = BlendChannel((s >> 8) & 0xff, (d >> 8) & 0xff, alpha);
+    Uint32 lo = BlendChannel(s & 0xff, d & 0xff, alpha);
+    return (hi << 16) | (mid << 8) | lo;
+}
+
+// The rows of a blend in any format the library's generic loop takes,
+// a pixel at a time through the format's shifts and losses.
+static void BlendRowsAnyFormat(const Uint8 *s, int sPitch, Uint8 *d, int dPitch, int w, int h,
+                               const SDL_PixelFormat *f, Uint32 alpha)
+{
+    int bytes = f->BytesPerPixel;
+    for (int j = 0; j < h; j++, s += sPitch, d += dPitch)
+    {
+        for (int i = 0; i < w; i++)
+        {
+            Uint32 sv = ReadPixel(s + i * bytes, bytes);
+            if (sv != f->colorkey)
+            {
+                Uint32 dv = ReadPixel(d + i * bytes, bytes);
+                WritePixel(d + i * bytes, bytes, BlendPixel(sv, dv, f, alpha));
+            }
+        }
+    }
+}
+
+/*==== The rows of a 32-bit blend, a few pixels at a time ====*/
+
+// In 16-bit lanes the blend is exact without the 32-bit products: d + ((s -
+// d) * a + 255) / 256 rounded down is (d * 256 + 255 + (s - d) * a) / 256,
+// whose dividend lies between 0 and 65535 for every alpha up to 256, so
+// its lowest 16 bits (all a lane keeps of the product and the sums) are the
+// whole of it. The wrap of the lowest channel, which goes into bit 24, is
+// there exactly when (d - s) * a exceeds 255, that is when d - s exceeds
+// 255 / a rounded down: a saturated difference of the bytes tells.
+
+// The rows of a blend: w pixels of each of h rows, from s onto d.
+using BlendRowsFn = void (*)(const Uint8 *s, int sPitch, Uint8 *d, int dPitch, int w, int h,
+                             Uint32 key, Uint32 alpha);
+
+static void BlendRowScalar(const Uint32 *s, Uint32 *d, int w, Uint32 key, Uint32 alpha)
+{
+    // Without a branch: the key's edges are too ragged to predict.
+    for (int i = 0; i < w; i++)
+    {
+        Uint32 blended = BlendPixelBytes(s[i], d[i], alpha);
+        d[i] = s[i] != key ? blended : d[i];
+    }
+}
+
+static void BlendRowsScalar(const Uint8 *s, int sPitch, Uint8 *d, int dPitch, int w, int h,
+                            Uint32 key, Uint32 alpha)
+{
+    for (int j = 0; j < h; j++, s += sPitch, d += dPitch)
+    {
+        BlendRowScalar((const Uint32 *)s, (Uint32 *)d, w, key, alpha);
+    }
+}
+
+#if defined(__x86_64__)
+// What the blend of four pixels needs, made once a blit.
+struct Blend4Consts
+{
+    __m128i Zero, Ones, Alpha, Keys, Colour, WrapBit, Most;
+};
+
+static inline Blend4Consts MakeBlend4(Uint32 key, Uint32 alpha)
+{
+    Blend4Consts c;
+    c.Zero = _mm_setzero_si128();
+    c.Ones = _mm_set1_epi8((char)0xff);
+    c.Alpha = _mm_set1_epi16((short)alpha);
+    c.Keys = _mm_set1_epi32((int)key);
+    c.Colour = _mm_set1_epi32(0x00ffffff);
+    c.WrapBit = _mm_set1_epi32(0x01000000);
+    c.Most = _mm_set1_epi8((char)(255 / alpha));
+    return c;
+}
+
+// Four pixels of s over four of d.
+static inline __m128i Blend4(__m128i sv, __m128i dv, const Blend4Consts &c)
+{
+    __m128i lo = _mm_mullo_epi16(
+        _mm_sub_epi16(_mm_unpacklo_epi8(sv, c.Zero), _mm_unpacklo_epi8(dv, c.Zero)), c.Alpha);
+    __m128i hi = _mm_mullo_epi16(
+        _mm_sub_epi16(_mm_unpackhi_epi8(sv, c.Zero), _mm_unpackhi_epi8(dv, c.Zero)), c.Alpha);
+    lo = _mm_srli_epi16(_mm_add_epi16(lo, _mm_unpacklo_epi8(c.Ones, dv)), 8);
+    hi = _mm_srli_epi16(_mm_add_epi16(hi, _mm_unpackhi_epi8(c.Ones, dv)), 8);
+    __m128i wrap = _mm_subs_epu8(_mm_subs_epu8(dv, sv), c.Most);
+    wrap = _mm_min_epu8(_mm_slli_epi32(wrap, 24), c.WrapBit);
+    __m128i out = _mm_or_si128(_mm_and_si128(_mm_packus_epi16(lo, hi), c.Colour), wrap);
+    __m128i keyed = _mm_cmpeq_epi32(sv, c.Keys);
+    return _mm_or_si128(_mm_and_si128(keyed, dv), _mm_andnot_si128(keyed, out));
+}
+
+// Four pixels at a time, with what every x86-64 processor has.
+static void BlendRowsSse2(const Uint8 *s, int sPitch, Uint8 *d, int dPitch, int w, int h,
+                          Uint32 key, Uint32 alpha)
+{
+    const Blend4Consts c = MakeBlend4(key, alpha);
+    for (int j = 0; j < h; j++, s += sPitch, d += dPitch)
+    {
+        const Uint32 *sp = (const Uint32 *)s;
+        Uint32 *dp = (Uint32 *)d;
+        int i = 0;
+        for (; i + 4 <= w; i += 4)
+        {
+            __m128i out = Blend4(_mm_loadu_si128((const __m128i *)(sp + i)),
+                                 _mm_loadu_si128((const __m128i *)(dp + i)), c);
+            _mm_storeu_si128((__m128i *)(dp + i), out);
+        }
+        BlendRowScalar(sp + i, dp + i, w - i, key, alpha);
+    }
+}
+
+// Eight pixels at a time, on processors with AVX2, and the last four of a
+// row as above. The unpacking and the packing work within each half of the
+// register alike, so the pixels come back where they were.
+__attribute__((target("avx2"))) static void BlendRowsAvx2(const Uint8 *s, int sPitch, Uint8 *d,
+                                                          int dPitch, int w, int h, Uint32 key,
+                                                          Uint32 alpha)
+{
+    const Blend4Consts c4 = MakeBlend4(key, alpha);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi8((char)0xff);
+    const __m256i a = _mm256_set1_epi16((short)alpha);
+    const __m256i keys = _mm256_set1_epi32((int)key);
+    const __m256i colour = _mm256_set1_epi32(0x00ffffff);
+    const __m256i wrapBit = _mm256_set1_epi32(0x01000000);
+    const __m256i most = _mm256_set1_epi8((char)(255 / alpha));
+    for (int j = 0; j < h; j++, s += sPitch, d += dPitch)
+    {
+        const Uint32 *sp = (const Uint32 *)s;
+        Uint32 *dp = (Uint32 *)d;
+        int i = 0;
+        for (; i + 8 <= w; i += 8)
+        {
+            __m256i sv = _mm256_loadu_si256((const __m256i *)(sp + i));
+            __m256i dv = _mm256_loadu_si256((const __m256i *)(dp + i));
+            __m256i lo = _mm256_mullo_epi16(
+                _mm256_sub_epi16(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero)),
+                a);
+            __m256i hi = _mm256_mullo_epi16(
+                _mm256_sub_epi16(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero)),
+                a);
+            lo = _mm256_srli_epi16(_mm256_add_epi16(lo, _mm256_unpacklo_epi8(ones, dv)), 8);
+            hi = _mm256_srli_epi16(_mm256_add_epi16(hi, _mm256_unpackhi_epi8(ones, dv)), 8);
+            __m256i wrap = _mm256_subs_epu8(_mm256_subs_epu8(dv, sv), most);
+            wrap = _mm256_min_epu8(_mm256_slli_epi32(wrap, 24), wrapBit);
+            __m256i out =
+                _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), wrap);
+            __m256i keyed = _mm256_cmpeq_epi32(sv, keys);
+            _mm256_storeu_si256((__m256i *)(dp + i), _mm256_blendv_epi8(out, dv, keyed));
+        }
+        for (; i + 4 <= w; i += 4)
+        {
+            __m128i out = Blend4(_mm_loadu_si128((const __m128i *)(sp + i)),
+                                 _mm_loadu_si128((const __m128i *)(dp + i)), c4);
+            _mm_storeu_si128((__m128i *)(dp + i), out);
+        }
+        BlendRowScalar(sp + i, dp + i, w - i, key, alpha);
+    }
+}
+#endif
+
+/*==== Globals: the rows' loop, chosen at the first blend or by a test ====*/
+
+static BlendRowsFn BlendRows = nullptr;
+
+int UseBlendLanes(int lanes)
+{
+    switch (lanes)
+    {
+    case 1:
+        BlendRows = BlendRowsScalar;
+        return 1;
+#if defined(__x86_64__)
+    case 4:
+        BlendRows = BlendRowsSse2;
+        return 1;
+    case 8:
+        if (!__builtin_cpu_supports("avx2"))
+        {
+            return 0;
+        }
+        BlendRows = BlendRowsAvx2;
+        return 1;
+#endif
+    default:
+        return 0;
+    }
+}
+
+static BlendRowsFn ChosenBlendRows()
+{
+    if (!BlendRows && !UseBlendLanes(8) && !UseBlendLanes(4))
+    {
+        UseBlendLanes(1);
+    }
+    return BlendRows;
+}
+
+/*==== Which pictures go which way ====*/
+
+// 1 when the 32-bit format f has its three channels in the three low
+// bytes, one each, and nothing else.
+static int ChannelsInLowBytes(const SDL_PixelFormat *f)
+{
+    Uint32 m[3] = {f->Rmask, f->Gmask, f->Bmask};
+    int seen = 0;
+    for (Uint32 mask : m)
+    {
+        int at = mask == 0xff ? 1 : mask == 0xff00 ? 2 : mask == 0xff0000 ? 4 : 0;
+        seen |= at;
+    }
+    return f->BytesPerPixel == 4 && f->Amask == 0 && seen == 7;
 }
 
 // 1 when the library would blit image onto target with its generic loop
@@ -96,54 +321,90 @@ static int TakesKeyedAlpha(const SDL_Surface *image, const SDL_Surface *target)
            f->Bmask == g->Bmask && g->Amask == 0 && !(target->flags & SDL_HWSURFACE);
 }
 
+// 1 when the library would copy image onto target byte for byte: the same
+// format (so the library maps one onto the other unchanged), neither key
+// nor blend, neither of them in video memory, and not onto itself.
+static int TakesPlainCopy(const SDL_Surface *image, const SDL_Surface *target)
+{
+    const SDL_PixelFormat *f = image->format, *g = target->format;
+    int blends = (image->flags & SDL_SRCALPHA) && (f->alpha != SDL_ALPHA_OPAQUE || f->Amask);
+    return image != target && !(image->flags & SDL_SRCCOLORKEY) && !blends &&
+           f->BytesPerPixel >= 2 && f->BytesPerPixel == g->BytesPerPixel && f->Rmask == g->Rmask &&
+           f->Gmask == g->Gmask && f->Bmask == g->Bmask && f->Amask == g->Amask &&
+           !((image->flags | target->flags) & SDL_HWSURFACE);
+}
+
+// The part of an image placed at (x, y) that the target's clip rectangle
+// lets through, as the library's blit clips it; 0 when none.
+struct Clipped
+{
+    int X0, Y0, X1, Y1;
+};
+
+static int ClipTo(const SDL_Surface *image, const SDL_Surface *target, int x, int y, Clipped *c)
+{
+    const SDL_Rect &clip = target->clip_rect;
+    c->X0 = x > clip.x ? x : clip.x;
+    c->Y0 = y > clip.y ? y : clip.y;
+    c->X1 = x + image->w < clip.x + clip.w ? x + image->w : clip.x + clip.w;
+    c->Y1 = y + image->h < clip.y + clip.h ? y + image->h : clip.y + clip.h;
+    return c->X1 > c->X0 && c->Y1 > c->Y0;
+}
+
+/*==== The blits ====*/
+
 int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y)
 {
     if (!TakesKeyedAlpha(image, target))
     {
         return 0;
     }
-    // Clip to the target's clip rectangle, as the library's blit does.
-    const SDL_Rect &clip = target->clip_rect;
-    int x0 = x > clip.x ? x : clip.x;
-    int y0 = y > clip.y ? y : clip.y;
-    int x1 = x + image->w < clip.x + clip.w ? x + image->w : clip.x + clip.w;
-    int y1 = y + image->h < clip.y + clip.h ? y + image->h : clip.y + clip.h;
+    Clipped c;
     Uint32 alpha = image->format->alpha;
-    if (x1 <= x0 || y1 <= y0 || alpha == 0)
+    if (!ClipTo(image, target, x, y, &c) || alpha == 0)
     {
         return 1; // nothing of it shows
     }
     const SDL_PixelFormat *f = image->format;
     Uint32 key = f->colorkey;
     int bytes = f->BytesPerPixel;
-    int w = x1 - x0;
-    int is888 = bytes == 4 && f->Rmask == 0xff0000 && f->Gmask == 0xff00 && f->Bmask == 0xff;
+    int w = c.X1 - c.X0;
     SDL_LockSurface(image);
     SDL_LockSurface(target);
-    for (int j = y0; j < y1; j++)
+    const Uint8 *s = (const Uint8 *)image->pixels + (c.Y0 - y) * image->pitch + (c.X0 - x) * bytes;
+    Uint8 *d = (Uint8 *)target->pixels + c.Y0 * target->pitch + c.X0 * bytes;
+    if (ChannelsInLowBytes(f))
     {
-        const Uint8 *s = (const Uint8 *)image->pixels + (j - y) * image->pitch + (x0 - x) * bytes;
-        Uint8 *d = (Uint8 *)target->pixels + j * target->pitch + x0 * bytes;
-        if (is888)
-        {
-            const Uint32 *sp = (const Uint32 *)s;
-            Uint32 *dp = (Uint32 *)d;
-            // Without a branch: the key's edges are too ragged to predict.
-            for (int i = 0; i < w; i++)
-            {
-                Uint32 blended = BlendPixel888(sp[i], dp[i], alpha);
-                dp[i] = sp[i] != key ? blended : dp[i];
-            }
-            continue;
-        }
-        for (int i = 0; i < w; i++, s += bytes, d += bytes)
-        {
-            Uint32 sv = ReadPixel(s, bytes);
-            if (sv != key)
-            {
-                WritePixel(d, bytes, BlendPixel(sv, ReadPixel(d, bytes), f, alpha));
-            }
-        }
+        ChosenBlendRows()(s, image->pitch, d, target->pitch, w, c.Y1 - c.Y0, key, alpha);
+    }
+    else
+    {
+        BlendRowsAnyFormat(s, image->pitch, d, target->pitch, w, c.Y1 - c.Y0, f, alpha);
+    }
+    SDL_UnlockSurface(target);
+    SDL_UnlockSurface(image);
+    return 1;
+}
+
+int CopyOpaque(SDL_Surface *image, SDL_Surface *target, int x, int y)
+{
+    if (!TakesPlainCopy(image, target))
+    {
+        return 0;
+    }
+    Clipped c;
+    if (!ClipTo(image, target, x, y, &c))
+    {
+        return 1;
+    }
+    int bytes = image->format->BytesPerPixel;
+    size_t row = (size_t)((c.X1 - c.X0) * bytes);
+    SDL_LockSurface(image);
+    SDL_LockSurface(target);
+    for (int j = c.Y0; j < c.Y1; j++)
+    {
+        memcpy((Uint8 *)target->pixels + j * target->pitch + c.X0 * bytes,
+               (const Uint8 *)image->pixels + (j - y) * image->pitch + (c.X0 - x) * bytes, row);
     }
     SDL_UnlockSurface(target);
     SDL_UnlockSurface(image);

@@ -759,11 +759,16 @@ static void ScreenDamage(const LvlRec *rec, const Damage *lower, Damage *area)
 
 /*==== The redraw ====*/
 
-// Without a composed background nothing covers the board first: what the
-// screen held shows between the elements, so every layer is drawn
-// straight onto it, all of the board, with the overlay, and pushed.
-static void DrawWithoutBackground(const LvlRec *rec)
+// Every layer straight onto the screen, all of the board, with the
+// overlay, and pushed; nothing kept. Without a composed background this is
+// DrawGame's only way: what the screen held shows between the elements.
+void DrawWholeBoard()
 {
+    if (!ValidLevel(Level) || !screen)
+    {
+        return;
+    }
+    const LvlRec *rec = &Lvl[Level];
     ForgetBoard();
     MeasureReach(rec);
     SDL_Rect board = {0, 0, BOARD_PIXELS, BOARD_PIXELS};
@@ -791,7 +796,7 @@ void DrawGame()
     const LvlRec *rec = &Lvl[Level];
     if (!rec->BgSurf)
     {
-        DrawWithoutBackground(rec);
+        DrawWholeBoard();
         return;
     }
 

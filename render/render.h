@@ -52,7 +52,7 @@ void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y);
 // Blits the rectangle (sx, sy, w, h) of the image to (dx, dy). Null draws nothing.
 void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int h, int dx, int dy);
 
-/*==== blend.cpp: the keyed blit with a per-surface alpha ====*/
+/*==== blend.cpp: the keyed blit with a per-surface alpha, the opaque copy ====*/
 
 // Blits the whole image at (x, y) as the library would, when the library
 // would take its generic loop for it: a colour key, a per-surface alpha
@@ -61,6 +61,16 @@ void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int 
 // of another kind and the library must draw it.
 int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
 
+// Copies the whole image to (x, y) as the library would, when the library
+// would copy it byte for byte: the target's format, no key, no blend.
+// Returns 1 when it drew (or nothing showed), 0 when the library must.
+int CopyOpaque(SDL_Surface *image, SDL_Surface *target, int x, int y);
+
+// Makes the blends of 32-bit pictures go lanes pixels at a time: 1, 4, or 8
+// where the processor has AVX2. Without a call the widest the processor
+// has is taken. Returns 0, changing nothing, for a width it cannot do.
+int UseBlendLanes(int lanes);
+
 /*==== board.cpp: the board view ====*/
 
 // Draws the current level onto screen and pushes what of the board area
@@ -68,6 +78,13 @@ int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
 // it last drew, with all they reach, and whatever else drew over the board
 // since. The pixels are those of a whole redraw.
 void DrawGame();
+
+// Draws the current level's whole board straight onto screen, every layer
+// in turn as a redraw from scratch does, and pushes it. It keeps no
+// picture (the next DrawGame draws everything anew): for a board drawn
+// once, as --render draws it, where composing and keeping the lower layers
+// would cost more than they could ever save.
+void DrawWholeBoard();
 
 // Makes the next DrawGame compose and draw the whole board anew. Called
 // when what it cannot see changes: the pixels of the sprites or of the
@@ -155,7 +172,8 @@ void ReadRGB(SDL_Surface *s, int x, int y, Uint8 *r, Uint8 *g, Uint8 *b);
 // w pixels of row y of a locked surface from x on, as RGB bytes.
 void RowToRGB(SDL_Surface *s, int x, int y, int w, Uint8 *rgb);
 
-// Draws level n onto the screen as the editor does: SetLevel, then DrawGame.
+// Draws level n onto the screen as the editor does: SetLevel, then the
+// whole board, with the pixels DrawGame gives.
 void DrawLevel(int level);
 
 // The contact sheet of all defined levels: half-size boards, ten to a row,

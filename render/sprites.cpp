@@ -221,11 +221,13 @@ void LoadSprites()
 // Blits the whole image at (x, y); null draws nothing.
 void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y)
 {
-    if (!image || !target || BlendKeyed(image, target, x, y))
+    // The library takes the place as 16-bit numbers; so do the blits here.
+    SDL_Rect to = {(Sint16)x, (Sint16)y, 0, 0};
+    if (!image || !target || BlendKeyed(image, target, to.x, to.y) ||
+        CopyOpaque(image, target, to.x, to.y))
     {
         return;
     }
-    SDL_Rect to = {(Sint16)x, (Sint16)y, 0, 0};
     SDL_BlitSurface(image, nullptr, target, &to);
 }
 

@@ -142,7 +142,7 @@ mkdir "$work/elsewhere"
     editor=$!
     size=
     for _ in $(seq 100); do
-        id=$(xdotool search --name '^Ostrel' 2>/dev/null | head -n1)
+        id=$(xdotool search --pid "$editor" --name '^Ostrel' 2>/dev/null | head -n1)
         [ -n "$id" ] && size=$(xdotool getwindowgeometry "$id" 2>/dev/null | sed -n 's/.*Geometry: //p')
         [ -n "$size" ] && break
         sleep 0.1

@@ -151,13 +151,14 @@ class Display:
         self.proc.wait(timeout=30)
 
 
-def window_name(display, wait_s):
-    """The caption and size ("WxH") of the editor's window once it is open,
-    or None."""
+def window_name(display, pid, wait_s):
+    """The caption and size ("WxH") of the window of the editor with process
+    id pid once it is open, or None. Only its own window counts: another
+    test's editor must never be taken for it."""
     env = dict(os.environ, DISPLAY=display)
     end = time.monotonic() + wait_s
     while time.monotonic() < end:
-        p = subprocess.run(["xdotool", "search", "--name", "^Ostrel"], env=env,
+        p = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "^Ostrel"], env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         ids = p.stdout.split()
         if ids:
@@ -171,14 +172,13 @@ def window_name(display, wait_s):
     return None
 
 
-def window_gone(display, wait_s=10):
-    """Waits until no editor window is left: the server may take a moment to
-    drop the window of a client that ended, and the next command's editor
-    must not be taken for it."""
+def window_gone(display, pid, wait_s=10):
+    """Waits until the window of the editor with process id pid is gone: the
+    server may take a moment to drop the window of a client that ended."""
     env = dict(os.environ, DISPLAY=display)
     end = time.monotonic() + wait_s
     while time.monotonic() < end:
-        p = subprocess.run(["xdotool", "search", "--name", "^Ostrel"], env=env,
+        p = subprocess.run(["xdotool", "search", "--pid", str(pid), "--name", "^Ostrel"], env=env,
                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         if not p.stdout.split():
             return
@@ -207,7 +207,7 @@ def start_editor(cmd, cwd, env, display, expect_caption, expect_size="440x410"):
             out = p.communicate()[0].decode(errors="replace")
             raise Failure("'%s' ended with status %d before its window:\n%s"
                           % (cmd, p.returncode, out[-3000:]))
-        found = window_name(display, max(1, deadline - time.monotonic()))
+        found = window_name(display, p.pid, max(1, deadline - time.monotonic()))
         if found is None:
             raise Failure("'%s' opened no editor window" % cmd)
         name, size = found
@@ -223,7 +223,7 @@ def start_editor(cmd, cwd, env, display, expect_caption, expect_size="440x410"):
         if p.poll() is None:
             p.kill()
             p.wait()
-        window_gone(display)
+        window_gone(display, p.pid)
 
 
 def same_files(a, b, what):

@@ -28,10 +28,14 @@ const Depth DEPTHS[] = {
 
 const Uint8 ALPHAS[] = {0, 1, 127, 128, 129, 200, 254, 255};
 
-SDL_Surface *RandomSurface(const Depth &d, int w, int h, unsigned *seed)
+// A random picture with key-coloured pixels strewn in. With spare set, the
+// bits of a pixel that no channel uses are random too, as the junk of
+// earlier blends leaves them (a key pixel with such bits is no key).
+SDL_Surface *RandomSurface(const Depth &d, int w, int h, unsigned *seed, int spare = 0)
 {
     SDL_Surface *s = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, d.Bits, d.R, d.G, d.B, 0);
     Uint32 key = SDL_MapRGB(s->format, 255, 0, 255);
+    Uint32 unused = ~(d.R | d.G | d.B);
     SDL_LockSurface(s);
     for (int y = 0; y < h; y++)
     {
@@ -40,6 +44,10 @@ SDL_Surface *RandomSurface(const Depth &d, int w, int h, unsigned *seed)
             Uint32 v = rand_r(seed) % 4 == 0 ? key
                                              : SDL_MapRGB(s->format, (Uint8)rand_r(seed),
                                                           (Uint8)rand_r(seed), (Uint8)rand_r(seed));
+            if (spare && rand_r(seed) % 2)
+            {
+                v |= (Uint32)rand_r(seed) & unused;
+            }
             Uint8 *p = (Uint8 *)s->pixels + y * s->pitch + x * s->format->BytesPerPixel;
             memcpy(p, &v, s->format->BytesPerPixel); // little-endian machine
         }
@@ -67,43 +75,157 @@ int SameBytes(SDL_Surface *a, SDL_Surface *b)
     return 1;
 }
 
+// One keyed picture with alpha blitted by the library and by DrawSpr over
+// the same random target, clipped in half the rounds; 1 when the bytes
+// agree.
+int BlendsAlike(const Depth &d, Uint8 alpha, int round, unsigned *seed)
+{
+    SDL_Surface *image =
+        RandomSurface(d, 1 + rand_r(seed) % 40, 1 + rand_r(seed) % 40, seed, round % 3 == 0);
+    SDL_SetColorKey(image, SDL_SRCCOLORKEY, SDL_MapRGB(image->format, 255, 0, 255));
+    SDL_SetAlpha(image, SDL_SRCALPHA, alpha);
+    SDL_Surface *ours = RandomSurface(d, 48, 48, seed, round % 3 != 2);
+    SDL_Surface *theirs = Copy(ours);
+    if (round % 2)
+    {
+        SDL_Rect clip = {(Sint16)(rand_r(seed) % 30), (Sint16)(rand_r(seed) % 30),
+                         (Uint16)(1 + rand_r(seed) % 30), (Uint16)(1 + rand_r(seed) % 30)};
+        SDL_SetClipRect(ours, &clip);
+        SDL_SetClipRect(theirs, &clip);
+    }
+    int x = (int)(rand_r(seed) % 60) - 20, y = (int)(rand_r(seed) % 60) - 20;
+    SDL_Rect at = {(Sint16)x, (Sint16)y, 0, 0};
+    SDL_BlitSurface(image, nullptr, theirs, &at);
+    DrawSpr(image, ours, x, y);
+    int same = SameBytes(ours, theirs);
+    SDL_FreeSurface(image);
+    SDL_FreeSurface(ours);
+    SDL_FreeSurface(theirs);
+    return same;
+}
+
+// Every loop the processor can run: one pixel, four and eight at a time
+// (the widths up to 40 leave every kind of tail).
 TEST(Blend, GivesTheLibrarysBytesAtEveryDepthAndAlpha)
 {
     SDL_Init(SDL_INIT_VIDEO);
     unsigned seed = 5;
-    for (const Depth &d : DEPTHS)
+    for (int lanes : {1, 4, 8})
     {
-        for (Uint8 alpha : ALPHAS)
+        if (!UseBlendLanes(lanes))
         {
-            for (int round = 0; round < 12; round++)
+            continue; // no AVX2 here
+        }
+        for (const Depth &d : DEPTHS)
+        {
+            for (Uint8 alpha : ALPHAS)
             {
-                SDL_Surface *image =
-                    RandomSurface(d, 1 + rand_r(&seed) % 40, 1 + rand_r(&seed) % 40, &seed);
-                SDL_SetColorKey(image, SDL_SRCCOLORKEY, SDL_MapRGB(image->format, 255, 0, 255));
-                SDL_SetAlpha(image, SDL_SRCALPHA, alpha);
-                SDL_Surface *ours = RandomSurface(d, 48, 48, &seed);
-                SDL_Surface *theirs = Copy(ours);
-                // Half the rounds with a clip rectangle that cuts the image.
-                if (round % 2)
+                for (int round = 0; round < 12; round++)
                 {
-                    SDL_Rect clip = {(Sint16)(rand_r(&seed) % 30), (Sint16)(rand_r(&seed) % 30),
-                                     (Uint16)(1 + rand_r(&seed) % 30),
-                                     (Uint16)(1 + rand_r(&seed) % 30)};
-                    SDL_SetClipRect(ours, &clip);
-                    SDL_SetClipRect(theirs, &clip);
+                    EXPECT_TRUE(BlendsAlike(d, alpha, round, &seed))
+                        << d.Name << ", alpha " << (int)alpha << ", round " << round << ", "
+                        << lanes << " lanes";
                 }
-                int x = (int)(rand_r(&seed) % 60) - 20, y = (int)(rand_r(&seed) % 60) - 20;
-                SDL_Rect at = {(Sint16)x, (Sint16)y, 0, 0};
-                SDL_BlitSurface(image, nullptr, theirs, &at);
-                DrawSpr(image, ours, x, y);
-                EXPECT_TRUE(SameBytes(ours, theirs))
-                    << d.Name << ", alpha " << (int)alpha << ", round " << round;
-                SDL_FreeSurface(image);
-                SDL_FreeSurface(ours);
-                SDL_FreeSurface(theirs);
             }
         }
     }
+    UseBlendLanes(8) || UseBlendLanes(4);
+}
+
+// Every pair of a source and a destination channel, at every alpha: the
+// wrap of the lowest channel and the rounding at each edge, in whole rows
+// of each loop.
+TEST(Blend, GivesTheLibrarysBytesForEveryChannelPair)
+{
+    SDL_Init(SDL_INIT_VIDEO);
+    const Depth &d = DEPTHS[0];
+    SDL_Surface *image = SDL_CreateRGBSurface(SDL_SWSURFACE, 256, 256, 32, d.R, d.G, d.B, 0);
+    SDL_Surface *ours = SDL_CreateRGBSurface(SDL_SWSURFACE, 256, 256, 32, d.R, d.G, d.B, 0);
+    for (int y = 0; y < 256; y++)
+    {
+        for (int x = 0; x < 256; x++)
+        {
+            // Each channel of the source runs over x and the target's over
+            // y, in a different order per channel.
+            Uint32 *s = (Uint32 *)((Uint8 *)image->pixels + y * image->pitch) + x;
+            Uint32 *t = (Uint32 *)((Uint8 *)ours->pixels + y * ours->pitch) + x;
+            *s = (Uint32)(x << 16 | (255 - x) << 8 | x);
+            *t = (Uint32)(y << 16 | y << 8 | (255 - y));
+        }
+    }
+    SDL_SetColorKey(image, SDL_SRCCOLORKEY, 0xff00ff);
+    for (int lanes : {1, 4, 8})
+    {
+        for (int alpha = 1; alpha < 255 && UseBlendLanes(lanes); alpha++)
+        {
+            SDL_SetAlpha(image, SDL_SRCALPHA, (Uint8)alpha);
+            SDL_Surface *theirs = Copy(ours);
+            SDL_Surface *mine = Copy(ours);
+            SDL_BlitSurface(image, nullptr, theirs, nullptr);
+            DrawSpr(image, mine, 0, 0);
+            EXPECT_TRUE(SameBytes(mine, theirs)) << "alpha " << alpha << ", " << lanes << " lanes";
+            SDL_FreeSurface(theirs);
+            SDL_FreeSurface(mine);
+        }
+    }
+    UseBlendLanes(8) || UseBlendLanes(4);
+    SDL_FreeSurface(image);
+    SDL_FreeSurface(ours);
+}
+
+// An opaque picture of the target's format is copied byte for byte, spare
+// bits and all, clipped as the library clips it; one with a key, a blend
+// or another format is left to the library.
+TEST(Blend, CopiesOpaquePicturesAsTheLibraryDoes)
+{
+    SDL_Init(SDL_INIT_VIDEO);
+    unsigned seed = 7;
+    for (const Depth &d : DEPTHS)
+    {
+        for (int round = 0; round < 24; round++)
+        {
+            SDL_Surface *image =
+                RandomSurface(d, 1 + rand_r(&seed) % 60, 1 + rand_r(&seed) % 60, &seed, 1);
+            if (round % 3 == 0)
+            {
+                SDL_SetAlpha(image, SDL_SRCALPHA, SDL_ALPHA_OPAQUE); // still a copy
+            }
+            SDL_Surface *ours = RandomSurface(d, 48, 48, &seed, 1);
+            SDL_Surface *theirs = Copy(ours);
+            if (round % 2)
+            {
+                SDL_Rect clip = {(Sint16)(rand_r(&seed) % 30), (Sint16)(rand_r(&seed) % 30),
+                                 (Uint16)(1 + rand_r(&seed) % 30),
+                                 (Uint16)(1 + rand_r(&seed) % 30)};
+                SDL_SetClipRect(ours, &clip);
+                SDL_SetClipRect(theirs, &clip);
+            }
+            int x = (int)(rand_r(&seed) % 90) - 40, y = (int)(rand_r(&seed) % 90) - 40;
+            SDL_Rect at = {(Sint16)x, (Sint16)y, 0, 0};
+            SDL_BlitSurface(image, nullptr, theirs, &at);
+            EXPECT_EQ(CopyOpaque(image, ours, x, y), 1) << d.Name;
+            EXPECT_TRUE(SameBytes(ours, theirs)) << d.Name << ", round " << round;
+            SDL_FreeSurface(image);
+            SDL_FreeSurface(ours);
+            SDL_FreeSurface(theirs);
+        }
+    }
+    SDL_Surface *target = RandomSurface(DEPTHS[0], 8, 8, &seed);
+    SDL_Surface *keyed = RandomSurface(DEPTHS[0], 4, 4, &seed);
+    SDL_SetColorKey(keyed, SDL_SRCCOLORKEY, 0);
+    SDL_Surface *blended = RandomSurface(DEPTHS[0], 4, 4, &seed);
+    SDL_SetAlpha(blended, SDL_SRCALPHA, 100);
+    SDL_Surface *other = RandomSurface(DEPTHS[1], 4, 4, &seed);
+    SDL_Surface *bytes = SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 8, 0, 0, 0, 0);
+    SDL_Surface *bytesTarget = SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 8, 0, 0, 0, 0);
+    EXPECT_EQ(CopyOpaque(bytes, bytesTarget, 0, 0), 0);
+    EXPECT_EQ(CopyOpaque(target, target, 0, 0), 0);
+    for (SDL_Surface *s : {keyed, blended, other, bytes, bytesTarget})
+    {
+        EXPECT_EQ(CopyOpaque(s, target, 0, 0), 0);
+        SDL_FreeSurface(s);
+    }
+    SDL_FreeSurface(target);
 }
 
 // The pictures it leaves to the library: the key run-length encoded, an
