@@ -530,10 +530,19 @@ static void ReportPiece(const char *line, const PieceInfo *info, int continued, 
 
 int LoadLevels(const char *path)
 {
+    // Records that are blank already (all of them at start-up) are only
+    // read: writing the same zeros would give the process the pages of a
+    // hundred records it may never use.
     for (int i = 0; i < LEVEL_COUNT; i++)
     {
-        Lvl[i].Name[0] = '\0';
-        Lvl[i].Defined = 0;
+        if (Lvl[i].Name[0] != '\0')
+        {
+            Lvl[i].Name[0] = '\0';
+        }
+        if (Lvl[i].Defined != 0)
+        {
+            Lvl[i].Defined = 0;
+        }
     }
     memset(LvlLines, 0, sizeof LvlLines);
     LoadError = 0;

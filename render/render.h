@@ -91,6 +91,13 @@ int UseBlendLanes(int lanes);
 // since. The pixels are those of a whole redraw.
 void DrawGame();
 
+// Draws the current level's whole board straight onto screen, every layer
+// in turn as a redraw from scratch does, and pushes it. It keeps no
+// picture (the next DrawGame draws everything anew): for a board drawn
+// once, as --render draws it, where composing and keeping the lower layers
+// would cost more than they could ever save.
+void DrawWholeBoard();
+
 // Makes the next DrawGame compose and draw the whole board anew. Called
 // when what it cannot see changes: the pixels of the sprites or of the
 // composed background.
@@ -98,8 +105,20 @@ void ForgetBoard();
 
 // Called by the overlay while DrawGame runs it: the overlay drew within
 // (x, y, w, h), so DrawGame pushes that and draws it over next time.
-// Outside DrawGame it does nothing.
+// Outside DrawGame it marks the rectangle as MarkBoardForeign does.
 void MarkBoardOverlay(int x, int y, int w, int h);
+
+// Says that something other than the board view drew within (x, y, w, h)
+// of the board, so the next DrawGame draws it over. A push through
+// PushPicture or PushPictureRects says so by itself; this is for what
+// draws over the board and calls DrawGame before any push.
+void MarkBoardForeign(int x, int y, int w, int h);
+
+// The check of those marks. While it is 1 (debug builds, every test, and
+// the editor with OSTREL_BOARD_CHECKS set) each DrawGame compares the
+// board with what it last left there and stops the program, naming the
+// pixel, when something drew over it unmarked.
+extern int BoardChecks; // 1: keep the copy of the board and check the marks
 
 // When set, DrawGame runs it after the level and before the push, so what
 // the editing loop lays over the board (a stamp's preview) reaches the
@@ -165,7 +184,8 @@ void ReadRGB(SDL_Surface *s, int x, int y, Uint8 *r, Uint8 *g, Uint8 *b);
 // w pixels of row y of a locked surface from x on, as RGB bytes.
 void RowToRGB(SDL_Surface *s, int x, int y, int w, Uint8 *rgb);
 
-// Draws level n onto the screen as the editor does: SetLevel, then DrawGame.
+// Draws level n onto the screen as the editor does: SetLevel, then the
+// whole board, with the pixels DrawGame gives.
 void DrawLevel(int level);
 
 // The contact sheet of all defined levels: half-size boards, ten to a row,

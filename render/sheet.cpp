@@ -115,11 +115,14 @@ void SheetBoardAt(int n, int *x, int *y)
     *y = SHEET_GAP + (n / SHEET_COLUMNS) * (SHEET_LABEL + SHEET_BOARD + SHEET_GAP) + SHEET_LABEL;
 }
 
-// The editor's own two steps, so a picture is what the window shows.
+// The editor's own steps, so a picture is what the window shows. A picture
+// is drawn once: the board goes straight onto the screen, without the
+// composed and kept pictures of DrawGame (each a fresh 640 KB that a single
+// drawing would only fill and copy).
 void DrawLevel(int level)
 {
     SetLevel(level);
-    DrawGame();
+    DrawWholeBoard();
 }
 
 // One tile for each defined level, in level order.
