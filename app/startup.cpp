@@ -189,6 +189,11 @@ int RunEditor(int argc, char **argv)
         return 1;
     }
     atexit(SDL_Quit);
+    // The end-to-end tests run the editor with the board's self-check on.
+    if (getenv("OSTREL_BOARD_CHECKS"))
+    {
+        BoardChecks = 1;
+    }
     // After the library's own: SIGINT and SIGTERM end the editor, not ask.
     InstallSignalHandlers();
     SDL_WM_SetCaption(EDITOR_NAME, EDITOR_NAME);

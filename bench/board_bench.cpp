@@ -164,6 +164,7 @@ static void DrawnOver()
 {
     SDL_Rect board = {0, 0, BOARD_PIXELS, BOARD_PIXELS};
     SDL_FillRect(screen, &board, SDL_MapRGB(screen->format, 0, 0, 0));
+    MarkBoardForeign(0, 0, BOARD_PIXELS, BOARD_PIXELS);
 }
 
 static void BM_BoardWhole(benchmark::State &state)

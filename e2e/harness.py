@@ -77,6 +77,8 @@ class XServer:
         # ctest may hand the dummy driver down; the editor must use the window.
         env.pop("SDL_VIDEODRIVER", None)
         env["SDL_AUDIODRIVER"] = "dummy"
+        # Whatever draws over the board unmarked stops the editor at the next redraw.
+        env["OSTREL_BOARD_CHECKS"] = "1"
         return env
 
     def stop(self):

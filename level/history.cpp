@@ -148,16 +148,48 @@ void BeginChange(int index)
     ChangeBefore = Lvl[index];
 }
 
+// Walks the content bytes that differ between before and after, in order,
+// eight bytes at a time where they agree (a change of a cell leaves all
+// but a few words of the record alone). Stores them in out when it is not
+// null; returns how many there are.
+static int DifferingBytes(const uint8_t *a, const uint8_t *b, ByteChange *out)
+{
+    constexpr size_t WORD = sizeof(uint64_t);
+    int n = 0;
+    for (size_t i = 0; i < sizeof(LvlRec); i += WORD)
+    {
+        size_t end = i + WORD < sizeof(LvlRec) ? i + WORD : sizeof(LvlRec);
+        if (end - i == WORD)
+        {
+            uint64_t x, y;
+            memcpy(&x, a + i, WORD);
+            memcpy(&y, b + i, WORD);
+            if (x == y)
+            {
+                continue;
+            }
+        }
+        for (size_t k = i; k < end; k++)
+        {
+            if (a[k] != b[k] && IsContent(k))
+            {
+                if (out)
+                {
+                    out[n] = {(uint16_t)k, a[k], b[k]};
+                }
+                n++;
+            }
+        }
+    }
+    return n;
+}
+
 // Collects the bytes that differ between before and after into a new array.
 static int Diff(const LvlRec *before, const LvlRec *after, ByteChange **out)
 {
     const uint8_t *a = (const uint8_t *)before;
     const uint8_t *b = (const uint8_t *)after;
-    int count = 0;
-    for (size_t i = 0; i < sizeof(LvlRec); i++)
-    {
-        count += a[i] != b[i] && IsContent(i);
-    }
+    int count = DifferingBytes(a, b, nullptr);
     if (count == 0)
     {
         return 0;
@@ -167,14 +199,7 @@ static int Diff(const LvlRec *before, const LvlRec *after, ByteChange **out)
     {
         return -1;
     }
-    int n = 0;
-    for (size_t i = 0; i < sizeof(LvlRec); i++)
-    {
-        if (a[i] != b[i] && IsContent(i))
-        {
-            (*out)[n++] = {(uint16_t)i, a[i], b[i]};
-        }
-    }
+    DifferingBytes(a, b, *out);
     return count;
 }
 

@@ -110,6 +110,12 @@ void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h);
 constexpr int MAX_PUSH_RECTS = 32;
 void PushPictureRects(const SDL_Rect *rects, int count);
 
+// Told of every rectangle of the picture that is pushed (the whole picture
+// for a push of "all of it"), and of the whole picture when a video mode
+// makes it anew; null tells no one. The board view installs it to learn
+// what other screens drew over the board.
+extern void (*PushWatch)(int x, int y, int w, int h);
+
 // Maps a window position to the picture's pixels (off the picture on the
 // margin: negative, or past WIDTH and HEIGHT).
 void WindowToPicture(int wx, int wy, int *x, int *y);

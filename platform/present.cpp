@@ -26,6 +26,23 @@ int PictureY = 0;
 // The picture when it is not the window surface; freed with the next mode.
 static SDL_Surface *Picture = nullptr;
 
+/*==== Globals: set by the board view before its first redraw ====*/
+
+void (*PushWatch)(int x, int y, int w, int h) = nullptr;
+
+// A rectangle far off the picture is cut near it first, so the watcher's
+// sums cannot overflow.
+static void TellPush(Sint32 x, Sint32 y, Uint32 w, Uint32 h)
+{
+    constexpr Sint32 FAR = 1 << 16;
+    if (PushWatch)
+    {
+        x = x < -FAR ? -FAR : (x > FAR ? FAR : x);
+        y = y < -FAR ? -FAR : (y > FAR ? FAR : y);
+        PushWatch(x, y, (int)(w > (Uint32)FAR ? FAR : w), (int)(h > (Uint32)FAR ? FAR : h));
+    }
+}
+
 /*==== Scale ====*/
 
 // How much of the desktop an automatic scale's window may take, in percent.
@@ -219,6 +236,8 @@ void OpenPicture(SDL_Surface *window)
         SDL_FreeSurface(Picture);
         Picture = nullptr;
     }
+    // Whatever the picture held is gone with the mode.
+    TellPush(0, 0, (Uint32)WIDTH, (Uint32)HEIGHT);
     PictureX = (window->w - WIDTH * Scale) / 2;
     PictureY = (window->h - HEIGHT * Scale) / 2;
     if (PictureX < 0 || PictureY < 0)
@@ -285,6 +304,7 @@ void PushPictureRects(const SDL_Rect *rects, int count)
         {
             continue; // the library's "all of it" is not meant here
         }
+        TellPush(rects[i].x, rects[i].y, rects[i].w, rects[i].h);
         if (surface != Picture || !WindowSurface)
         {
             out[n++] = rects[i];
@@ -307,6 +327,14 @@ void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     {
         return;
     }
+    if (w == 0 && h == 0)
+    {
+        TellPush(0, 0, (Uint32)surface->w, (Uint32)surface->h); // the library's "all of it"
+    }
+    else
+    {
+        TellPush(x, y, w, h);
+    }
     if (surface != Picture || !WindowSurface)
     {
         SDL_UpdateRect(surface, x, y, w, h);
@@ -314,7 +342,6 @@ void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     }
     if (w == 0 && h == 0)
     {
-        // The library's "all of it".
         x = y = 0;
         w = (Uint32)Picture->w;
         h = (Uint32)Picture->h;

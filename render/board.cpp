@@ -17,8 +17,14 @@
 // what drawing it once does.
 //
 // Whatever else drew over the board since (a dialog, the help screen, the
-// rectangle being dragged) is found by comparing the board with the copy of
-// what this view left there (`Shown`), and is drawn over as well.
+// rectangle being dragged) is drawn over as well. Every screen pushes what
+// it drew, and every push goes through the platform's push functions, which
+// tell this view (`PushWatch`): a push over the board that this view did
+// not make marks its rectangle as drawn over. What draws over the board and
+// redraws it before any push says so with MarkBoardForeign. With
+// BoardChecks on (the tests), each redraw also compares the board with a
+// copy of what this view left there (`Shown`) and stops the program on a
+// changed pixel that nothing marked.
 #include <SDL_gfxPrimitives.h>
 
 #include "platform/platform.h"
@@ -37,6 +43,14 @@ constexpr int LABEL_H = 8;
 
 void (*BoardOverlay)() = nullptr;
 int ShowEffectors = 0;
+
+/*==== Globals: the check of the marks, on in debug and test builds ====*/
+
+#ifdef NDEBUG
+int BoardChecks = 0;
+#else
+int BoardChecks = 1;
+#endif
 
 // The effector digits in 3x5 pixels, row by row from the top, the
 // leftmost pixel in the highest of three bits; the last glyph is "-".
@@ -73,9 +87,10 @@ struct DrawnBoard
 
 static DrawnBoard Drawn;
 static SDL_Surface *Lower = nullptr; // background, background elements, shades
-static SDL_Surface *Shown = nullptr; // the board area of the screen after the last redraw
+static SDL_Surface *Shown = nullptr; // with BoardChecks: the board as the last redraw left it
 static SDL_Rect OverlayDrawn;        // what the running overlay has covered so far
 static int OverlayRunning = 0;       // the overlay is being drawn by DrawGame
+static int OwnPush = 0;              // the pushes seen are this view's own
 
 void ForgetBoard()
 {
@@ -200,6 +215,25 @@ static void AddDamageRect(Damage *d, const SDL_Rect &r)
     AddDamage(d, r.x, r.y, r.w, r.h);
 }
 
+/*==== Drawn over by others: marked by pushes and by hand, taken by the next redraw ====*/
+
+static Damage Foreign;
+
+// Every push but this view's own: what was pushed over the board is no
+// longer what this view left there.
+static void WatchPush(int x, int y, int w, int h)
+{
+    if (!OwnPush)
+    {
+        AddDamage(&Foreign, x, y, w, h);
+    }
+}
+
+void MarkBoardForeign(int x, int y, int w, int h)
+{
+    AddDamage(&Foreign, x, y, w, h);
+}
+
 static int Overlaps(const SDL_Rect *a, const SDL_Rect *b)
 {
     return a->w > 0 && b->w > 0 && a->x < b->x + b->w && b->x < a->x + a->w && a->y < b->y + b->h &&
@@ -225,11 +259,92 @@ static void AddUpperReach(SDL_Rect *acc, const LvlCell &c, int x, int y)
     }
 }
 
+/*==== Which cells can reach a rectangle: kept beside the pictures ====*/
+
+// How far the drawing of any cell of the level drawn reaches, from its
+// cell's top-left corner: the cell itself, and its images at its offsets.
+// Measured when the lower picture is drawn whole and grown by each changed
+// cell, so it may be larger than the level needs, never smaller.
+struct CellReach
+{
+    int MinX, MinY; // at most 0
+    int MaxX, MaxY; // at least CELL; one past the last pixel
+};
+
+static CellReach Reach = {0, 0, CELL, CELL};
+
+static void GrowByImage(const SDL_Surface *s, int dx, int dy)
+{
+    if (!s)
+    {
+        return;
+    }
+    Reach.MinX = dx < Reach.MinX ? dx : Reach.MinX;
+    Reach.MinY = dy < Reach.MinY ? dy : Reach.MinY;
+    Reach.MaxX = dx + s->w > Reach.MaxX ? dx + s->w : Reach.MaxX;
+    Reach.MaxY = dy + s->h > Reach.MaxY ? dy + s->h : Reach.MaxY;
+}
+
+static void GrowReach(const LvlCell &c)
+{
+    GrowByImage(Spr[c.BgSprite].Img, c.OffX, c.OffY);
+    GrowByImage(Spr[c.FgSprite].Img, c.OffX, c.OffY);
+    GrowByImage(Spr[c.FgSprite].Shade, c.OffX, c.OffY);
+}
+
+static void MeasureReach(const LvlRec *rec)
+{
+    Reach = {0, 0, CELL, CELL};
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            GrowReach(rec->Cells[x][y]);
+        }
+    }
+}
+
+// The columns (or rows) first..last whose cells may draw into the span
+// [from, to) of pixels, given that a cell at n draws within
+// [CELL * n + min, CELL * n + max); cut to the board.
+struct CellSpan
+{
+    int First, Last;
+};
+
+static int FloorDiv(int a, int n)
+{
+    return a >= 0 ? a / n : -((-a + n - 1) / n);
+}
+
+static CellSpan CellsReaching(int from, int to, int min, int max, int count)
+{
+    // CELL * n + max > from and CELL * n + min < to.
+    CellSpan s = {FloorDiv(from - max, CELL) + 1, FloorDiv(to - min - 1, CELL)};
+    s.First = s.First < 0 ? 0 : s.First;
+    s.Last = s.Last >= count ? count - 1 : s.Last;
+    return s;
+}
+
+static CellSpan ColumnsReaching(const SDL_Rect &area)
+{
+    return CellsReaching(area.x, area.x + area.w, Reach.MinX, Reach.MaxX, BOARD_W);
+}
+
+static CellSpan RowsReaching(const SDL_Rect &area)
+{
+    return CellsReaching(area.y, area.y + area.h, Reach.MinY, Reach.MaxY, BOARD_H);
+}
+
 void MarkBoardOverlay(int x, int y, int w, int h)
 {
     if (OverlayRunning)
     {
         AddRect(&OverlayDrawn, x, y, w, h);
+    }
+    else
+    {
+        MarkBoardForeign(x, y, w, h);
     }
 }
 
@@ -255,9 +370,10 @@ static void DrawShades(const LvlRec *rec, const SDL_Rect *area)
     boxRGBA(Sh, 0, 0, BOARD_PIXELS - 1, BAND - 1, 0, 0, 0, 255);
     boxRGBA(Sh, 0, BAND, BAND - 1, BOARD_PIXELS - 1, 0, 0, 0, 255);
     boxRGBA(Sh, BAND, BAND, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 255, 0, 255, 255);
-    for (int x = 0; x < BOARD_W; x++)
+    CellSpan columns = ColumnsReaching(*area), rows = RowsReaching(*area);
+    for (int x = columns.First; x <= columns.Last; x++)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        for (int y = rows.First; y <= rows.Last; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
             SDL_Surface *shade = Spr[c.FgSprite].Shade;
@@ -297,9 +413,10 @@ void DrawEffectorMark(SDL_Surface *target, int x, int y, int effector)
 // only those of cells that reach into area.
 static void DrawEffectorMarks(const LvlRec *rec, const SDL_Rect *area)
 {
-    for (int x = 0; x < BOARD_W; x++)
+    CellSpan columns = ColumnsReaching(*area), rows = RowsReaching(*area);
+    for (int x = columns.First; x <= columns.Last; x++)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        for (int y = rows.First; y <= rows.Last; y++)
         {
             SDL_Rect cell = {(Sint16)(CELL * x), (Sint16)(CELL * y), CELL, CELL};
             if (rec->Cells[x][y].Effector != 0 && Overlaps(&cell, area))
@@ -318,9 +435,10 @@ static void DrawLower(const LvlRec *rec, SDL_Surface *target, SDL_Rect area)
     SDL_GetClipRect(target, &clip);
     SDL_SetClipRect(target, &area);
     DrawSpr(rec->BgSurf, target, 0, 0);
-    for (int x = 0; x < BOARD_W; x++)
+    CellSpan columns = ColumnsReaching(area), rows = RowsReaching(area);
+    for (int x = columns.First; x <= columns.Last; x++)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        for (int y = rows.First; y <= rows.Last; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
             SDL_Surface *image = Spr[c.BgSprite].Img;
@@ -375,9 +493,10 @@ static void DrawUpper(const LvlRec *rec, SDL_Rect area)
 
     // Each label goes on right after its own cell, so a later cell's
     // foreground image may cover it.
-    for (int x = 0; x < BOARD_W; x++)
+    CellSpan columns = ColumnsReaching(area), rows = RowsReaching(area);
+    for (int x = columns.First; x <= columns.Last; x++)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        for (int y = rows.First; y <= rows.Last; y++)
         {
             const LvlCell &c = rec->Cells[x][y];
             SDL_Rect at = {0, 0, 0, 0};
@@ -434,11 +553,12 @@ static int SameFormat(const SDL_Surface *a, const SDL_Surface *b)
            f->Bmask == g->Bmask && f->Amask == g->Amask;
 }
 
-// Makes Lower and Shown in the screen's format when they are missing or
-// in another. Returns 0 when they cannot be made.
+// Makes Lower in the screen's format when it is missing or in another, and
+// Shown as well while BoardChecks is on (freed when it is off). Returns 0
+// when they cannot be made.
 static int KeepPictures()
 {
-    if (Lower && Shown && SameFormat(Lower, screen))
+    if (Lower && SameFormat(Lower, screen) && (Shown != nullptr) == (BoardChecks != 0))
     {
         return 1;
     }
@@ -446,12 +566,12 @@ static int KeepPictures()
     SDL_FreeSurface(Lower); // the library takes null
     SDL_FreeSurface(Shown);
     Lower = BoardSurface();
-    Shown = BoardSurface();
+    Shown = BoardChecks ? BoardSurface() : nullptr;
     if (Lower)
     {
         SDL_SetAlpha(Lower, 0, SDL_ALPHA_OPAQUE); // copied as it is, never blended
     }
-    return Lower && Shown;
+    return Lower && (Shown || !BoardChecks);
 }
 
 // 1 when the lower picture was drawn from the same background, sprites
@@ -464,60 +584,121 @@ static int LowerStillHolds(const LvlRec *rec)
            Drawn.SpriteLoads == SpriteLoads && memcmp(Drawn.Sprites, Spr, sizeof Spr) == 0;
 }
 
-// The cells that differ from those last drawn: what their old and new
+// What changed in cell (x, y), from was to now: what their old and new
 // contents reach, in the lower layers and in all of them.
+static void DiffCell(const LvlCell &was, const LvlCell &now, int x, int y, Damage *lower,
+                     Damage *all)
+{
+    GrowReach(now);
+    SDL_Rect low = {0, 0, 0, 0}, reach = {0, 0, 0, 0};
+    if (was.BgSprite != now.BgSprite || was.FgSprite != now.FgSprite || was.OffX != now.OffX ||
+        was.OffY != now.OffY)
+    {
+        AddLowerReach(&low, was, x, y);
+        AddLowerReach(&low, now, x, y);
+        AddDamageRect(lower, low);
+    }
+    AddUpperReach(&reach, was, x, y);
+    AddUpperReach(&reach, now, x, y);
+    AddDamageRect(all, Union(reach, low));
+}
+
+// The cells that differ from those last drawn, in the order the board
+// lists them (column by column). The cells are compared eight bytes at a
+// time, and only the cells of a word that differs one by one.
 static void DiffCells(const LvlRec *rec, Damage *lower, Damage *all)
 {
-    for (int x = 0; x < BOARD_W; x++)
+    constexpr size_t WORD = sizeof(uint64_t);
+    constexpr int CELL_BYTES = (int)sizeof(LvlCell);
+    static_assert(sizeof Drawn.Cells % WORD == 0, "the cells are whole words");
+    const Uint8 *a = (const Uint8 *)Drawn.Cells;
+    const Uint8 *b = (const Uint8 *)rec->Cells;
+    int done = -1; // the last cell compared
+    for (size_t i = 0; i < sizeof Drawn.Cells; i += WORD)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        uint64_t u, v;
+        memcpy(&u, a + i, WORD);
+        memcpy(&v, b + i, WORD);
+        if (u == v)
         {
-            const LvlCell &was = Drawn.Cells[x][y];
-            const LvlCell &now = rec->Cells[x][y];
-            if (memcmp(&was, &now, sizeof now) == 0)
-            {
-                continue;
-            }
-            SDL_Rect low = {0, 0, 0, 0}, reach = {0, 0, 0, 0};
-            if (was.BgSprite != now.BgSprite || was.FgSprite != now.FgSprite ||
-                was.OffX != now.OffX || was.OffY != now.OffY)
-            {
-                AddLowerReach(&low, was, x, y);
-                AddLowerReach(&low, now, x, y);
-                AddDamageRect(lower, low);
-            }
-            AddUpperReach(&reach, was, x, y);
-            AddUpperReach(&reach, now, x, y);
-            AddDamageRect(all, Union(reach, low));
+            continue;
         }
+        int last = (int)(i + WORD - 1) / CELL_BYTES;
+        for (int k = done + 1 > (int)i / CELL_BYTES ? done + 1 : (int)i / CELL_BYTES; k <= last;
+             k++)
+        {
+            const LvlCell &was = Drawn.Cells[k / BOARD_H][k % BOARD_H];
+            const LvlCell &now = rec->Cells[k / BOARD_H][k % BOARD_H];
+            if (memcmp(&was, &now, sizeof now) != 0)
+            {
+                DiffCell(was, now, k / BOARD_H, k % BOARD_H, lower, all);
+            }
+        }
+        done = last;
     }
 }
 
-// Where the board on the screen no longer is what the last redraw left:
-// the pixels that differ from Shown, row by row.
-static void AddForeignDrawing(Damage *acc)
+static int Inside(const Damage *d, int x, int y)
+{
+    for (int i = 0; i < d->Count; i++)
+    {
+        const SDL_Rect &r = d->Rects[i];
+        if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h)
+        {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// On a display without a pointer of its own (the dummy one, a frame
+// buffer) the library draws the pointer into the window surface and puts
+// back what it saved under it when it moves: both places count as drawn
+// over, the one it is at and the one it was at when the board was last
+// drawn, as they did when the board was compared whole.
+static SDL_Rect PointerWas;
+
+static void MarkSoftPointer()
+{
+    SDL_Cursor *c = SDL_GetCursor();
+    SDL_Rect now = {0, 0, 0, 0};
+    if (c && !c->wm_cursor && screen == SDL_GetVideoSurface() &&
+        SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE)
+    {
+        now = c->area;
+    }
+    AddDamageRect(&Foreign, PointerWas);
+    AddDamageRect(&Foreign, now);
+    PointerWas = now;
+}
+
+// The check of the marks: every pixel of the board that is no longer what
+// the last redraw left must lie in a rectangle marked as drawn over, or in
+// the overlay's last place. A pixel outside them was drawn with neither a
+// push nor a mark, and the redraw would leave it on the screen: the
+// program stops, naming it, so the test that drew it fails at once.
+static void CheckMarks(const Damage *marked)
 {
     int bytes = screen->format->BytesPerPixel;
-    int row = BOARD_PIXELS * bytes;
     SDL_LockSurface(screen);
     for (int y = 0; y < BOARD_PIXELS; y++)
     {
         const Uint8 *a = (const Uint8 *)screen->pixels + y * screen->pitch;
         const Uint8 *b = (const Uint8 *)Shown->pixels + y * Shown->pitch;
-        if (memcmp(a, b, (size_t)row) == 0)
+        if (memcmp(a, b, (size_t)(BOARD_PIXELS * bytes)) == 0)
         {
             continue;
         }
-        int left = 0, right = row - 1;
-        while (a[left] == b[left])
+        for (int x = 0; x < BOARD_PIXELS; x++)
         {
-            left++;
+            if (memcmp(a + x * bytes, b + x * bytes, (size_t)bytes) != 0 && !Inside(marked, x, y) &&
+                !Inside(&Foreign, x, y))
+            {
+                fprintf(stderr, "board pixel (%d, %d) drawn over with neither a push nor a mark\n",
+                        x, y);
+                abort();
+            }
         }
-        while (a[right] == b[right])
-        {
-            right--;
-        }
-        AddDamage(acc, left / bytes, y, right / bytes - left / bytes + 1, 1);
     }
     SDL_UnlockSurface(screen);
 }
@@ -554,6 +735,7 @@ static void ScreenDamage(const LvlRec *rec, const Damage *lower, Damage *area)
     {
         AddDamageRect(area, lower->Rects[i]);
     }
+    MarkSoftPointer();
     int statusSame = Drawn.Level == Level && Drawn.Deadline == rec->Deadline &&
                      Drawn.Status[0] == SLevel && Drawn.Status[1] == STime &&
                      Drawn.Status[2] == SNumbers && Drawn.ShowEffectors == ShowEffectors;
@@ -562,8 +744,17 @@ static void ScreenDamage(const LvlRec *rec, const Damage *lower, Damage *area)
         AddDamage(area, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
         return;
     }
+    if (BoardChecks)
+    {
+        Damage overlay = {};
+        AddDamageRect(&overlay, Drawn.Overlay);
+        CheckMarks(&overlay);
+    }
     AddDamageRect(area, Drawn.Overlay);
-    AddForeignDrawing(area);
+    for (int i = 0; i < Foreign.Count; i++)
+    {
+        AddDamageRect(area, Foreign.Rects[i]);
+    }
 }
 
 /*==== The redraw ====*/
@@ -579,6 +770,7 @@ void DrawWholeBoard()
     }
     const LvlRec *rec = &Lvl[Level];
     ForgetBoard();
+    MeasureReach(rec);
     SDL_Rect board = {0, 0, BOARD_PIXELS, BOARD_PIXELS};
     DrawLower(rec, screen, board);
     DrawUpper(rec, board);
@@ -586,13 +778,17 @@ void DrawWholeBoard()
     {
         BoardOverlay();
     }
+    Foreign.Count = 0;
+    OwnPush = 1;
     PushPicture(0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    OwnPush = 0;
 }
 
 // Redraws what changed of the current level's board and pushes those
 // rectangles; a current level outside the set draws nothing.
 void DrawGame()
 {
+    PushWatch = WatchPush;
     if (!ValidLevel(Level) || !screen || !KeepPictures())
     {
         return;
@@ -611,9 +807,11 @@ void DrawGame()
     }
     else
     {
+        MeasureReach(rec);
         AddDamage(&lower, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
     }
     ScreenDamage(rec, &lower, &area);
+    Foreign.Count = 0;
     // All of the lower picture is up to date before any of it is copied.
     for (int i = 0; i < lower.Count; i++)
     {
@@ -635,9 +833,11 @@ void DrawGame()
     }
     Drawn.Overlay = OverlayDrawn;
     AddDamageRect(&area, OverlayDrawn);
-    for (int i = 0; i < area.Count; i++)
+    for (int i = 0; Shown && i < area.Count; i++)
     {
         CopyArea(screen, Shown, area.Rects[i]);
     }
+    OwnPush = 1;
     PushPictureRects(area.Rects, area.Count);
+    OwnPush = 0;
 }

@@ -99,8 +99,20 @@ void ForgetBoard();
 
 // Called by the overlay while DrawGame runs it: the overlay drew within
 // (x, y, w, h), so DrawGame pushes that and draws it over next time.
-// Outside DrawGame it does nothing.
+// Outside DrawGame it marks the rectangle as MarkBoardForeign does.
 void MarkBoardOverlay(int x, int y, int w, int h);
+
+// Says that something other than the board view drew within (x, y, w, h)
+// of the board, so the next DrawGame draws it over. A push through
+// PushPicture or PushPictureRects says so by itself; this is for what
+// draws over the board and calls DrawGame before any push.
+void MarkBoardForeign(int x, int y, int w, int h);
+
+// The check of those marks. While it is 1 (debug builds, every test, and
+// the editor with OSTREL_BOARD_CHECKS set) each DrawGame compares the
+// board with what it last left there and stops the program, naming the
+// pixel, when something drew over it unmarked.
+extern int BoardChecks; // 1: keep the copy of the board and check the marks
 
 // When set, DrawGame runs it after the level and before the push, so what
 // the editing loop lays over the board (a stamp's preview) reaches the

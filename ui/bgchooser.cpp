@@ -75,8 +75,8 @@ static const BgList *PanelList = nullptr;
 static int PanelSel = 0;
 static int PanelTop = 0;
 
-// Draws the panel over the board's top-left corner and pushes 200 by 200 of
-// it: slot top + k on line k (top may be negative: the lines before slot 0
+// Draws the panel over the board's top-left corner, 201 by 201 pixels with
+// its edge, and pushes it: slot top + k on line k (top may be negative: the lines before slot 0
 // stay empty), the selected slot's line highlighted. Names are cut at the
 // panel's right edge: drawn whole, a long name would leave its tail on the
 // board, where a later expose shows it.
@@ -102,7 +102,7 @@ static void DrawBgPanel(const BgList *list, int sel, int top)
         }
     }
     SDL_SetClipRect(screen, nullptr);
-    PushPicture(0, 0, CHOOSER_SIZE, CHOOSER_SIZE);
+    PushPicture(0, 0, CHOOSER_SIZE + 1, CHOOSER_SIZE + 1);
 }
 
 // The slot whose line a fresh left click is on, or -1: the lines lie one

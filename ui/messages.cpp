@@ -31,7 +31,7 @@ void DrawMessages()
         }
     }
     SDL_SetClipRect(screen, nullptr);
-    PushPicture(0, 0, BOARD_PIXELS, MESSAGE_LIST_H);
+    PushPicture(0, 0, BOARD_PIXELS, MESSAGE_LIST_H + 1);
 }
 
 // Types message index of the current level anew. A cancelled entry has

@@ -42,6 +42,7 @@ void RepaintScreen()
     }
     // Beyond the picture, in a window made larger, the window stays black.
     SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 0, 0));
+    MarkBoardForeign(0, 0, BOARD_PIXELS, BOARD_PIXELS);
     DrawGame();
     DrawMenu(&M_Fg);
     DrawMenu(&M_Bg);

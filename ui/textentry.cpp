@@ -49,7 +49,7 @@ void InputScr(const char *prompt)
     {
         stringRGBA(screen, 1, PROMPT_TOP + 1, prompt, 255, 255, 255, 255);
     }
-    PushPicture(0, PROMPT_TOP, BOARD_PIXELS, PROMPT_BOTTOM - PROMPT_TOP);
+    PushPicture(0, PROMPT_TOP, BOARD_PIXELS, PROMPT_BOTTOM - PROMPT_TOP + 1);
 }
 
 // Keeps the cursor in view. A selected text shows its last characters when
@@ -101,7 +101,7 @@ static void DrawField(const char *text, const EntryView *v, int width, int x, in
         int bar = x + 8 * (v->Cursor - v->First);
         vlineRGBA(screen, (Sint16)bar, (Sint16)(y + 1), (Sint16)(y + 8), 255, 255, 255, 255);
     }
-    PushPicture(x, y, 8 * width + 1, TEXT_ROW);
+    PushPicture(x, y, 8 * width + 1, TEXT_ROW + 1);
 }
 
 // A character goes into a text only when it is printable ASCII: the level

@@ -156,3 +156,49 @@ TEST_F(History, ATextThatReadsTheSameIsNoChange)
     EXPECT_FALSE(EndChange());
     EXPECT_EQ(Unsaved, 0);
 }
+
+// Fills a text to its last byte, so that no byte of it is a tail.
+static void FillText(char *text, size_t size)
+{
+    memset(text, 'a', size - 1);
+    text[size - 1] = '\0';
+}
+
+// A change of any one byte of the record is a step of exactly that byte,
+// wherever it lies in the words the difference is looked for in (the
+// first and last byte, the bytes around the surface); the surface and the
+// defined mark alone are none. Every text is full, so none has a tail that
+// the bracket clears.
+TEST_F(History, EveryByteOfTheRecordIsItsOwnStep)
+{
+    const size_t surface = offsetof(LvlRec, BgSurf);
+    const size_t defined = offsetof(LvlRec, Defined);
+    FillText(Lvl[0].Name, sizeof Lvl[0].Name);
+    FillText(Lvl[0].Background, sizeof Lvl[0].Background);
+    FillText(Lvl[0].Password, sizeof Lvl[0].Password);
+    for (auto &msg : Lvl[0].Msg)
+    {
+        FillText(msg, sizeof msg);
+    }
+    RecordLevel(0);
+    LvlRec start = Lvl[0];
+    for (size_t i = 0; i < sizeof(LvlRec); i++)
+    {
+        int content = (i < surface || i >= surface + sizeof(void *)) && i != defined;
+        BeginChange(0);
+        ((uint8_t *)&Lvl[0])[i] ^= 0x5a;
+        LvlRec changed = Lvl[0];
+        ASSERT_EQ(EndChange(), content) << "byte " << i;
+        if (!content)
+        {
+            Lvl[0] = start;
+            RecordLevel(0);
+            continue;
+        }
+        ASSERT_TRUE(Undo(0));
+        ASSERT_EQ(memcmp(&Lvl[0], &start, sizeof start), 0) << "byte " << i;
+        ASSERT_TRUE(Redo(0));
+        ASSERT_EQ(memcmp(&Lvl[0], &changed, sizeof changed), 0) << "byte " << i;
+        ASSERT_TRUE(Undo(0));
+    }
+}

@@ -5,6 +5,7 @@
 
 #include "level/history.h"
 #include "level/records.h"
+#include "render/render.h"
 #include "support/support.h"
 
 constexpr int MAX_STEPS = 4096;
@@ -22,6 +23,10 @@ struct ScriptStep
 // Every test that drives the editor keeps the history's copies, so a change
 // made outside an undo bracket stops the test at the next pass.
 static const int BRACKET_CHECKS_ON = (HistoryChecks = 1);
+
+// And every test that draws the board checks that whatever drew over it
+// said so (the benchmarks, which share the headless screen, do not).
+static const int BOARD_CHECKS_ON = (BoardChecks = 1);
 
 static ScriptStep Steps[MAX_STEPS];
 static int StepCount = 0; // the step being built is Steps[StepCount]

@@ -9,6 +9,7 @@
 #include <SDL_gfxPrimitives.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "level/history.h"
@@ -314,9 +315,20 @@ void OneEdit(int kind)
         PointerAt(Pick(BOARD_PIXELS), Pick(BOARD_PIXELS));
         break;
     case 10:
-        // A dialog drawn over the board, gone again at the redraw.
+        // A dialog drawn over the board, pushed (or only marked, as a screen
+        // that redraws the board before any push does), gone at the redraw.
         boxRGBA(screen, (Sint16)(20 * x), (Sint16)(20 * y), (Sint16)(20 * x1), (Sint16)(20 * y1),
                 10, 200, 30, 255);
+        if (Pick(2) == 0)
+        {
+            PushPicture(20 * std::min(x, x1), 20 * std::min(y, y1), 20 * std::abs(x1 - x) + 1,
+                        20 * std::abs(y1 - y) + 1);
+        }
+        else
+        {
+            MarkBoardForeign(20 * std::min(x, x1), 20 * std::min(y, y1), 20 * std::abs(x1 - x) + 1,
+                             20 * std::abs(y1 - y) + 1);
+        }
         break;
     case 11:
         Bracketed(
@@ -413,3 +425,33 @@ TEST_P(Redraw, EveryStepShowsTheWholeRedraw)
 INSTANTIATE_TEST_SUITE_P(Scales, Redraw, ::testing::Values(1, 2, 3));
 
 } // namespace
+
+// What draws over the board says so, by a push or a mark, and the next
+// redraw draws over it; a drawing that says nothing would stay on the
+// screen, and the check of the tests stops the redraw that would leave it.
+TEST_F(Redraw, ADrawingOverTheBoardThatNothingMarkedStopsTheCheckedRedraw)
+{
+    OpenTestScreen();
+    ResetEditorState();
+    LoadArtOnce();
+    RandomLevel(&Lvl[0]);
+    RecordLevel(0);
+    SetLevel(0);
+    DrawGame();
+    const SDL_PixelFormat *f = screen->format;
+    SDL_Surface *whole = SDL_CreateRGBSurface(SDL_SWSURFACE, WIDTH, HEIGHT, f->BitsPerPixel,
+                                              f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    ASSERT_TRUE(whole);
+    boxRGBA(screen, 45, 50, 64, 69, 10, 200, 30, 255);
+    EXPECT_DEATH(DrawGame(), "board pixel \\(45, 50\\) drawn over with neither a push nor a mark");
+    PushPicture(40, 40, 40, 40);
+    DrawGame();
+    WholeRedraw(whole);
+    EXPECT_EQ(FirstDifference(whole), "");
+    boxRGBA(screen, 380, 0, 399, 399, 10, 200, 30, 255);
+    MarkBoardForeign(380, 0, 20, 400);
+    DrawGame();
+    WholeRedraw(whole);
+    EXPECT_EQ(FirstDifference(whole), "");
+    SDL_FreeSurface(whole);
+}
