@@ -187,9 +187,10 @@ void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
     SDL_FreeSurface(loaded);
 }
 
-// Empties the table and loads the status images and every row above,
-// from the data directory, which stays the working directory.
-void LoadSprites()
+// Empties the table and loads the status images and the rows above whose
+// code wanted marks (every row when it is null), from the data directory,
+// which stays the working directory.
+void LoadSomeSprites(const Uint8 *wanted)
 {
     SpriteLoads++; // a new image may come at an old one's address
     for (int i = 0; i < SPRITE_COUNT; i++)
@@ -210,12 +211,21 @@ void LoadSprites()
     LoadSprite(&SNumbers, "./img/numbers.bmp", 0);
     for (const SpriteFile &row : SPRITE_FILES)
     {
+        if (wanted && !wanted[row.Code])
+        {
+            continue;
+        }
         LoadSprite(&Spr[row.Code].Img, row.Image, row.Alpha);
         if (row.Shade)
         {
             LoadSprite(&Spr[row.Code].Shade, row.Shade, 0);
         }
     }
+}
+
+void LoadSprites()
+{
+    LoadSomeSprites(nullptr);
 }
 
 // Blits the whole image at (x, y); null draws nothing.
