@@ -77,8 +77,9 @@ static inline void WritePixel(Uint8 *p, int bytes, Uint32 v)
     }
 }
 
-// Blends s over d, both pixel values of format f.
-static inline Uint32 BlendPixel(Uint32 s, Uint32 d, const SDL_PixelFormat *f, Uint32 alpha)
+// Blends the channels rgb over d, a pixel value of format f.
+static inline Uint32 BlendChannels(const Uint32 rgb[3], Uint32 d, const SDL_PixelFormat *f,
+                                   Uint32 alpha)
 {
     Uint32 out = 0;
     const Uint32 masks[3] = {f->Rmask, f->Gmask, f->Bmask};
@@ -86,11 +87,19 @@ static inline Uint32 BlendPixel(Uint32 s, Uint32 d, const SDL_PixelFormat *f, Ui
     const Uint8 losses[3] = {f->Rloss, f->Gloss, f->Bloss};
     for (int k = 0; k < 3; k++)
     {
-        Uint32 sc = ((s & masks[k]) >> shifts[k]) << losses[k];
         Uint32 dc = ((d & masks[k]) >> shifts[k]) << losses[k];
-        out |= (BlendChannel(sc, dc, alpha) >> losses[k]) << shifts[k];
+        out |= (BlendChannel(rgb[k], dc, alpha) >> losses[k]) << shifts[k];
     }
     return out;
+}
+
+// Blends s over d, both pixel values of format f.
+static inline Uint32 BlendPixel(Uint32 s, Uint32 d, const SDL_PixelFormat *f, Uint32 alpha)
+{
+    Uint32 rgb[3] = {((s & f->Rmask) >> f->Rshift) << f->Rloss,
+                     ((s & f->Gmask) >> f->Gshift) << f->Gloss,
+                     ((s & f->Bmask) >> f->Bshift) << f->Bloss};
+    return BlendChannels(rgb, d, f, alpha);
 }
 
 // The same for a 32-bit layout whose three channels are the three low
@@ -635,4 +644,100 @@ void FillBox(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, U
     SDL_LockSurface(s);
     FillRows(s, left, top, right - left + 1, bottom - top + 1, pixel);
     SDL_UnlockSurface(s);
+}
+
+/*==== The text of the drawing library ====*/
+
+// The drawing library's text is 8 by 8 pixel glyphs, one after the other,
+// each drawn as a picture of its own with the colour and alpha in every
+// pixel of the glyph and nothing elsewhere: the library blends such a
+// picture pixel by pixel through its generic loop, the same blend as that
+// of a keyed picture with a per-surface alpha. Each glyph's pixels are
+// learnt from the drawing library itself, once.
+constexpr int GLYPH = 8;
+
+static Uint8 GlyphRows[256][GLYPH]; // the pixels of each glyph, the leftmost in the top bit
+static Uint8 GlyphKnown[256];       // 1 once the glyph's pixels are learnt
+
+// Learns the pixels of glyph c by drawing it opaque onto black. Returns 0
+// when the probe cannot be made.
+static int LearnGlyph(unsigned char c)
+{
+    SDL_Surface *probe =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, GLYPH, GLYPH, 32, 0xff0000, 0xff00, 0xff, 0);
+    if (!probe)
+    {
+        return 0;
+    }
+    characterRGBA(probe, 0, 0, (char)c, 255, 255, 255, 255);
+    for (int row = 0; row < GLYPH; row++)
+    {
+        const Uint32 *p = (const Uint32 *)((const Uint8 *)probe->pixels + row * probe->pitch);
+        Uint8 bits = 0;
+        for (int col = 0; col < GLYPH; col++)
+        {
+            bits |= p[col] ? (Uint8)(0x80 >> col) : 0;
+        }
+        GlyphRows[c][row] = bits;
+    }
+    SDL_FreeSurface(probe);
+    GlyphKnown[c] = 1;
+    return 1;
+}
+
+// Blends the colour into the pixels of glyph c at (x, y) that the clip lets
+// through.
+static void DrawGlyph(SDL_Surface *target, int x, int y, unsigned char c, const Uint32 rgb[3],
+                      Uint32 alpha)
+{
+    const SDL_PixelFormat *f = target->format;
+    const SDL_Rect &clip = target->clip_rect;
+    int bytes = f->BytesPerPixel;
+    for (int row = 0; row < GLYPH; row++)
+    {
+        int py = y + row;
+        if (py < clip.y || py >= clip.y + clip.h || !GlyphRows[c][row])
+        {
+            continue;
+        }
+        Uint8 *line = (Uint8 *)target->pixels + py * target->pitch;
+        for (int col = 0; col < GLYPH; col++)
+        {
+            int px = x + col;
+            if ((GlyphRows[c][row] & (0x80 >> col)) && px >= clip.x && px < clip.x + clip.w)
+            {
+                Uint8 *p = line + px * bytes;
+                WritePixel(p, bytes, BlendChannels(rgb, ReadPixel(p, bytes), f, alpha));
+            }
+        }
+    }
+}
+
+int DrawText(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,
+             Uint8 a)
+{
+    const SDL_PixelFormat *f = target ? target->format : nullptr;
+    if (!f || f->BytesPerPixel < 2 || f->Amask != 0 || a == 0 || a == SDL_ALPHA_OPAQUE ||
+        (target->flags & SDL_HWSURFACE))
+    {
+        return 0;
+    }
+    for (const char *c = text; *c; c++)
+    {
+        if (!GlyphKnown[(unsigned char)*c] && !LearnGlyph((unsigned char)*c))
+        {
+            return 0;
+        }
+    }
+    // The glyphs carry all eight bits of each channel, whatever the target's.
+    const Uint32 rgb[3] = {r, g, b};
+    // The library takes the place as 16-bit numbers.
+    int left = (Sint16)x, top = (Sint16)y;
+    SDL_LockSurface(target);
+    for (const char *c = text; *c; c++, left += GLYPH)
+    {
+        DrawGlyph(target, left, top, (unsigned char)*c, rgb, a);
+    }
+    SDL_UnlockSurface(target);
+    return 1;
 }

@@ -483,6 +483,16 @@ static void CopyArea(SDL_Surface *from, SDL_Surface *to, SDL_Rect area)
     SDL_UnlockSurface(from);
 }
 
+// A cell's label: the drawing library's translucent text, drawn by hand
+// where that gives the same bytes.
+static void DrawLabel(int x, int y, const char *label)
+{
+    if (!DrawText(screen, x, y, label, 224, 224, 224, 150))
+    {
+        stringRGBA(screen, (Sint16)x, (Sint16)y, label, 224, 224, 224, 150);
+    }
+}
+
 // Draws the upper layers onto the screen within area: the foreground
 // elements, the labels and the status row.
 static void DrawUpper(const LvlRec *rec, SDL_Rect area)
@@ -510,8 +520,7 @@ static void DrawUpper(const LvlRec *rec, SDL_Rect area)
             {
                 char label[8];
                 FormatText(label, sizeof label, "T%c", (char)(c.MsgId + 48));
-                stringRGBA(screen, (Sint16)(CELL * x + LABEL_X), (Sint16)(CELL * y + LABEL_Y),
-                           label, 224, 224, 224, 150);
+                DrawLabel(CELL * x + LABEL_X, CELL * y + LABEL_Y, label);
             }
         }
     }

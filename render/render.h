@@ -84,6 +84,12 @@ int CopyKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
 // the colour as the surface's format maps it.
 void FillBox(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b);
 
+// stringRGBA, byte for byte, for a translucent colour on a surface without
+// an alpha channel. Returns 1 when it drew (or nothing showed), 0 when the
+// drawing library must.
+int DrawText(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,
+             Uint8 a);
+
 // Makes the blends of 32-bit pictures go lanes pixels at a time: 1, 4, or 8
 // where the processor has AVX2. Without a call the widest the processor
 // has is taken. Returns 0, changing nothing, for a width it cannot do.

@@ -335,6 +335,40 @@ TEST(Blend, FillsBoxesAsTheDrawingLibraryDoes)
     }
 }
 
+// The drawing library's text in every glyph of a label, and others, at
+// random places reaching past the edges, in random colours and alphas
+// (the labels' own among them), clipped or not, at every depth.
+TEST(Blend, DrawsTextAsTheDrawingLibraryDoes)
+{
+    SDL_Init(SDL_INIT_VIDEO);
+    unsigned seed = 17;
+    const char *texts[] = {"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "Tx#", "@"};
+    for (const Depth &d : DEPTHS)
+    {
+        for (int round = 0; round < 48; round++)
+        {
+            unsigned content = (unsigned)rand_r(&seed);
+            SDL_Surface *ours = RandomSurface(d, 48, 48, &content, 1);
+            SDL_Surface *theirs = Copy(ours);
+            MaybeClip(round, ours, theirs, &seed);
+            const char *text = texts[round % (sizeof texts / sizeof texts[0])];
+            int x = (int)(rand_r(&seed) % 60) - 12, y = (int)(rand_r(&seed) % 60) - 12;
+            Uint8 r = 224, g = 224, b = 224, a = 150;
+            if (round % 3)
+            {
+                r = (Uint8)rand_r(&seed), g = (Uint8)rand_r(&seed), b = (Uint8)rand_r(&seed);
+                a = (Uint8)(1 + rand_r(&seed) % 254);
+            }
+            stringRGBA(theirs, (Sint16)x, (Sint16)y, text, r, g, b, a);
+            EXPECT_EQ(DrawText(ours, x, y, text, r, g, b, a), 1);
+            EXPECT_TRUE(SameBytes(ours, theirs))
+                << d.Name << ", round " << round << ", \"" << text << "\" alpha " << (int)a;
+            SDL_FreeSurface(ours);
+            SDL_FreeSurface(theirs);
+        }
+    }
+}
+
 // The pictures it leaves to the library: the key run-length encoded, an
 // alpha channel, another format than the target's.
 TEST(Blend, LeavesOtherKindsToTheLibrary)
