@@ -464,16 +464,15 @@ static int TakesKeyedCopy(const SDL_Surface *image, const SDL_Surface *target)
            !((image->flags | target->flags) & SDL_HWSURFACE);
 }
 
-// The part of an image placed at (x, y) that the target's clip rectangle
-// lets through, as the library's blit clips it; 0 when none.
+// The part of an image placed at (x, y) that the clip rectangle lets
+// through, as the library's blit clips it; 0 when none.
 struct Clipped
 {
     int X0, Y0, X1, Y1;
 };
 
-static int ClipTo(const SDL_Surface *image, const SDL_Surface *target, int x, int y, Clipped *c)
+static int ClipTo(const SDL_Surface *image, const SDL_Rect &clip, int x, int y, Clipped *c)
 {
-    const SDL_Rect &clip = target->clip_rect;
     c->X0 = x > clip.x ? x : clip.x;
     c->Y0 = y > clip.y ? y : clip.y;
     c->X1 = x + image->w < clip.x + clip.w ? x + image->w : clip.x + clip.w;
@@ -481,83 +480,59 @@ static int ClipTo(const SDL_Surface *image, const SDL_Surface *target, int x, in
     return c->X1 > c->X0 && c->Y1 > c->Y0;
 }
 
-/*==== The blits ====*/
+/*==== The blits, within a given clip rectangle, the surfaces at hand ====*/
 
-int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y)
+static void BlendKeyedIn(SDL_Surface *image, SDL_Surface *target, int x, int y,
+                         const SDL_Rect &clip)
 {
-    if (!TakesKeyedAlpha(image, target))
-    {
-        return 0;
-    }
     Clipped c;
     Uint32 alpha = image->format->alpha;
-    if (!ClipTo(image, target, x, y, &c) || alpha == 0)
+    if (!ClipTo(image, clip, x, y, &c) || alpha == 0)
     {
-        return 1; // nothing of it shows
+        return; // nothing of it shows
     }
     const SDL_PixelFormat *f = image->format;
-    Uint32 key = f->colorkey;
     int bytes = f->BytesPerPixel;
-    int w = c.X1 - c.X0;
-    SDL_LockSurface(image);
-    SDL_LockSurface(target);
+    int w = c.X1 - c.X0, h = c.Y1 - c.Y0;
     const Uint8 *s = (const Uint8 *)image->pixels + (c.Y0 - y) * image->pitch + (c.X0 - x) * bytes;
     Uint8 *d = (Uint8 *)target->pixels + c.Y0 * target->pitch + c.X0 * bytes;
     if (ChannelsInLowBytes(f))
     {
-        ChooseLanes();
-        BlendRows(s, image->pitch, d, target->pitch, w, c.Y1 - c.Y0, key, alpha);
+        BlendRows(s, image->pitch, d, target->pitch, w, h, f->colorkey, alpha);
     }
     else
     {
-        BlendRowsAnyFormat(s, image->pitch, d, target->pitch, w, c.Y1 - c.Y0, f, alpha);
+        BlendRowsAnyFormat(s, image->pitch, d, target->pitch, w, h, f, alpha);
     }
-    SDL_UnlockSurface(target);
-    SDL_UnlockSurface(image);
-    return 1;
 }
 
-int CopyOpaque(SDL_Surface *image, SDL_Surface *target, int x, int y)
+static void CopyOpaqueIn(SDL_Surface *image, SDL_Surface *target, int x, int y,
+                         const SDL_Rect &clip)
 {
-    if (!TakesPlainCopy(image, target))
-    {
-        return 0;
-    }
     Clipped c;
-    if (!ClipTo(image, target, x, y, &c))
+    if (!ClipTo(image, clip, x, y, &c))
     {
-        return 1;
+        return;
     }
     int bytes = image->format->BytesPerPixel;
     size_t row = (size_t)((c.X1 - c.X0) * bytes);
-    SDL_LockSurface(image);
-    SDL_LockSurface(target);
     for (int j = c.Y0; j < c.Y1; j++)
     {
         memcpy((Uint8 *)target->pixels + j * target->pitch + c.X0 * bytes,
                (const Uint8 *)image->pixels + (j - y) * image->pitch + (c.X0 - x) * bytes, row);
     }
-    SDL_UnlockSurface(target);
-    SDL_UnlockSurface(image);
-    return 1;
 }
 
-int CopyKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y)
+static void CopyKeyedIn(SDL_Surface *image, SDL_Surface *target, int x, int y, const SDL_Rect &clip)
 {
-    if (!TakesKeyedCopy(image, target))
-    {
-        return 0;
-    }
     Clipped c;
-    if (!ClipTo(image, target, x, y, &c))
+    if (!ClipTo(image, clip, x, y, &c))
     {
-        return 1;
+        return;
     }
     const SDL_PixelFormat *f = image->format;
     int bytes = f->BytesPerPixel;
     int w = c.X1 - c.X0, h = c.Y1 - c.Y0;
-    SDL_LockSurface(image);
-    SDL_LockSurface(target);
     const Uint8 *s = (const Uint8 *)image->pixels + (c.Y0 - y) * image->pitch + (c.X0 - x) * bytes;
     Uint8 *d = (Uint8 *)target->pixels + c.Y0 * target->pitch + c.X0 * bytes;
     if (bytes == 4)
@@ -567,27 +542,103 @@ int CopyKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y)
         // together again, which leaves the unused bits 0.
         Uint32 channels = f->Rmask | f->Gmask | f->Bmask;
         Uint32 mask = (image->flags & SDL_RLEACCELOK) ? 0xffffffff : channels;
-        ChooseLanes();
         CopyKeyedRows(s, image->pitch, d, target->pitch, w, h, f->colorkey, mask);
+        return;
     }
-    else
+    // Two or three bytes: the library puts the pixels down as they are
+    // either way.
+    for (int j = 0; j < h; j++, s += image->pitch, d += target->pitch)
     {
-        // Two or three bytes: the library puts the pixels down as they are
-        // either way.
-        for (int j = 0; j < h; j++, s += image->pitch, d += target->pitch)
+        for (int i = 0; i < w; i++)
         {
-            for (int i = 0; i < w; i++)
+            Uint32 v = ReadPixel(s + i * bytes, bytes);
+            if (v != f->colorkey)
             {
-                Uint32 v = ReadPixel(s + i * bytes, bytes);
-                if (v != f->colorkey)
-                {
-                    WritePixel(d + i * bytes, bytes, v);
-                }
+                WritePixel(d + i * bytes, bytes, v);
             }
         }
     }
+}
+
+// Which of the blits above takes image onto target: 1 keyed with alpha,
+// 2 keyed, 3 opaque, 0 none.
+static int ByHandKind(const SDL_Surface *image, const SDL_Surface *target)
+{
+    if (TakesKeyedAlpha(image, target))
+    {
+        return 1;
+    }
+    if (TakesKeyedCopy(image, target))
+    {
+        return 2;
+    }
+    return TakesPlainCopy(image, target) ? 3 : 0;
+}
+
+static void DrawKindIn(int kind, SDL_Surface *image, SDL_Surface *target, int x, int y,
+                       const SDL_Rect &clip)
+{
+    ChooseLanes();
+    if (kind == 1)
+    {
+        BlendKeyedIn(image, target, x, y, clip);
+    }
+    else if (kind == 2)
+    {
+        CopyKeyedIn(image, target, x, y, clip);
+    }
+    else if (kind == 3)
+    {
+        CopyOpaqueIn(image, target, x, y, clip);
+    }
+}
+
+// Draws with kind as the library's blit would, within the target's clip,
+// the surfaces locked around it; 0 when kind is none.
+static int DrawKind(int kind, SDL_Surface *image, SDL_Surface *target, int x, int y)
+{
+    if (!kind)
+    {
+        return 0;
+    }
+    SDL_LockSurface(image);
+    SDL_LockSurface(target);
+    DrawKindIn(kind, image, target, x, y, target->clip_rect);
     SDL_UnlockSurface(target);
     SDL_UnlockSurface(image);
+    return 1;
+}
+
+/*==== The blits ====*/
+
+int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y)
+{
+    return DrawKind(TakesKeyedAlpha(image, target) ? 1 : 0, image, target, x, y);
+}
+
+int CopyOpaque(SDL_Surface *image, SDL_Surface *target, int x, int y)
+{
+    return DrawKind(TakesPlainCopy(image, target) ? 3 : 0, image, target, x, y);
+}
+
+int CopyKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y)
+{
+    return DrawKind(TakesKeyedCopy(image, target) ? 2 : 0, image, target, x, y);
+}
+
+int DrawsByHand(const SDL_Surface *image, const SDL_Surface *target)
+{
+    return ByHandKind(image, target) && !SDL_MUSTLOCK(image) && !SDL_MUSTLOCK(target);
+}
+
+int DrawByHandIn(SDL_Surface *image, SDL_Surface *target, int x, int y, const SDL_Rect *clip)
+{
+    if (!DrawsByHand(image, target))
+    {
+        return 0;
+    }
+    // The library takes the place as 16-bit numbers; so do the blits here.
+    DrawKindIn(ByHandKind(image, target), image, target, (Sint16)x, (Sint16)y, *clip);
     return 1;
 }
 
@@ -618,32 +669,52 @@ static void FillRows(SDL_Surface *s, int x, int y, int w, int h, Uint32 pixel)
     }
 }
 
-void FillBox(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b)
+// The box between the corners, both inside it, cut by clip, filled with
+// pixel.
+static void FillBoxIn(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint32 pixel,
+                      const SDL_Rect &clip)
 {
-    if (!s || s->format->BytesPerPixel < 2 || (s->flags & SDL_HWSURFACE))
-    {
-        boxRGBA(s, (Sint16)x1, (Sint16)y1, (Sint16)x2, (Sint16)y2, r, g, b, 255);
-        return;
-    }
-    // The corners as the drawing library takes them: 16-bit, either order,
-    // both inside the box.
+    // The corners as the drawing library takes them: 16-bit, either order.
     int left = (Sint16)x1 < (Sint16)x2 ? (Sint16)x1 : (Sint16)x2;
     int right = (Sint16)x1 < (Sint16)x2 ? (Sint16)x2 : (Sint16)x1;
     int top = (Sint16)y1 < (Sint16)y2 ? (Sint16)y1 : (Sint16)y2;
     int bottom = (Sint16)y1 < (Sint16)y2 ? (Sint16)y2 : (Sint16)y1;
-    const SDL_Rect &clip = s->clip_rect;
     left = left > clip.x ? left : clip.x;
     top = top > clip.y ? top : clip.y;
     right = right < clip.x + clip.w - 1 ? right : clip.x + clip.w - 1;
     bottom = bottom < clip.y + clip.h - 1 ? bottom : clip.y + clip.h - 1;
-    if (right < left || bottom < top)
+    if (right >= left && bottom >= top)
     {
+        FillRows(s, left, top, right - left + 1, bottom - top + 1, pixel);
+    }
+}
+
+int FillsByHand(const SDL_Surface *s)
+{
+    return s && s->format->BytesPerPixel >= 2 && !(s->flags & SDL_HWSURFACE);
+}
+
+void FillBox(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b)
+{
+    if (!FillsByHand(s))
+    {
+        boxRGBA(s, (Sint16)x1, (Sint16)y1, (Sint16)x2, (Sint16)y2, r, g, b, 255);
         return;
     }
-    Uint32 pixel = SDL_MapRGBA(s->format, r, g, b, 255);
     SDL_LockSurface(s);
-    FillRows(s, left, top, right - left + 1, bottom - top + 1, pixel);
+    FillBoxIn(s, x1, y1, x2, y2, SDL_MapRGBA(s->format, r, g, b, 255), s->clip_rect);
     SDL_UnlockSurface(s);
+}
+
+int FillBoxByHandIn(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b,
+                    const SDL_Rect *clip)
+{
+    if (!FillsByHand(s) || SDL_MUSTLOCK(s))
+    {
+        return 0;
+    }
+    FillBoxIn(s, x1, y1, x2, y2, SDL_MapRGBA(s->format, r, g, b, 255), *clip);
+    return 1;
 }
 
 /*==== The text of the drawing library ====*/
@@ -688,10 +759,9 @@ static int LearnGlyph(unsigned char c)
 // Blends the colour into the pixels of glyph c at (x, y) that the clip lets
 // through.
 static void DrawGlyph(SDL_Surface *target, int x, int y, unsigned char c, const Uint32 rgb[3],
-                      Uint32 alpha)
+                      Uint32 alpha, const SDL_Rect &clip)
 {
     const SDL_PixelFormat *f = target->format;
-    const SDL_Rect &clip = target->clip_rect;
     int bytes = f->BytesPerPixel;
     for (int row = 0; row < GLYPH; row++)
     {
@@ -713,8 +783,7 @@ static void DrawGlyph(SDL_Surface *target, int x, int y, unsigned char c, const 
     }
 }
 
-int DrawText(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,
-             Uint8 a)
+int TextByHand(const SDL_Surface *target, const char *text, Uint8 a)
 {
     const SDL_PixelFormat *f = target ? target->format : nullptr;
     if (!f || f->BytesPerPixel < 2 || f->Amask != 0 || a == 0 || a == SDL_ALPHA_OPAQUE ||
@@ -729,15 +798,44 @@ int DrawText(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8
             return 0;
         }
     }
-    // The glyphs carry all eight bits of each channel, whatever the target's.
-    const Uint32 rgb[3] = {r, g, b};
+    return 1;
+}
+
+// The text's glyphs blended in, within clip.
+static void DrawTextIn(SDL_Surface *target, int x, int y, const char *text, const Uint32 rgb[3],
+                       Uint8 a, const SDL_Rect &clip)
+{
     // The library takes the place as 16-bit numbers.
     int left = (Sint16)x, top = (Sint16)y;
-    SDL_LockSurface(target);
     for (const char *c = text; *c; c++, left += GLYPH)
     {
-        DrawGlyph(target, left, top, (unsigned char)*c, rgb, a);
+        DrawGlyph(target, left, top, (unsigned char)*c, rgb, a, clip);
     }
+}
+
+int DrawText(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,
+             Uint8 a)
+{
+    if (!TextByHand(target, text, a))
+    {
+        return 0;
+    }
+    // The glyphs carry all eight bits of each channel, whatever the target's.
+    const Uint32 rgb[3] = {r, g, b};
+    SDL_LockSurface(target);
+    DrawTextIn(target, x, y, text, rgb, a, target->clip_rect);
     SDL_UnlockSurface(target);
+    return 1;
+}
+
+int DrawTextByHandIn(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,
+                     Uint8 a, const SDL_Rect *clip)
+{
+    if (SDL_MUSTLOCK(target) || !TextByHand(target, text, a))
+    {
+        return 0;
+    }
+    const Uint32 rgb[3] = {r, g, b};
+    DrawTextIn(target, x, y, text, rgb, a, *clip);
     return 1;
 }

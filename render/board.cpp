@@ -362,14 +362,40 @@ static void DrawDigit(unsigned digit, int x, int y)
     R_Blit(SNumbers, screen, (int)(DIGIT_W * digit), 0, DIGIT_W, DIGIT_H, x, y);
 }
 
-// Clears the shade layer within its clip rectangle to its key colour,
-// leaving the black bands along its top and left edge, and paints the
-// shades of the foreground elements that reach into the rectangle.
-static void DrawShades(const LvlRec *rec, const SDL_Rect *area)
+// The lower layers' two drawing calls: within the target's clip rectangle
+// (clip null), or by hand within clip, for a strip drawn beside others.
+static void PutSpr(SDL_Surface *image, SDL_Surface *target, int x, int y, const SDL_Rect *clip)
 {
-    FillBox(Sh, 0, 0, BOARD_PIXELS - 1, BAND - 1, 0, 0, 0);
-    FillBox(Sh, 0, BAND, BAND - 1, BOARD_PIXELS - 1, 0, 0, 0);
-    FillBox(Sh, BAND, BAND, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 255, 0, 255);
+    if (!clip)
+    {
+        DrawSpr(image, target, x, y);
+    }
+    else if (image)
+    {
+        DrawByHandIn(image, target, x, y, clip);
+    }
+}
+
+static void PutBox(int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b, const SDL_Rect *clip)
+{
+    if (!clip)
+    {
+        FillBox(Sh, x1, y1, x2, y2, r, g, b);
+    }
+    else
+    {
+        FillBoxByHandIn(Sh, x1, y1, x2, y2, r, g, b, clip);
+    }
+}
+
+// Clears the shade layer within area (its clip rectangle, or clip) to its
+// key colour, leaving the black bands along its top and left edge, and
+// paints the shades of the foreground elements that reach into the area.
+static void DrawShades(const LvlRec *rec, const SDL_Rect *area, const SDL_Rect *clip)
+{
+    PutBox(0, 0, BOARD_PIXELS - 1, BAND - 1, 0, 0, 0, clip);
+    PutBox(0, BAND, BAND - 1, BOARD_PIXELS - 1, 0, 0, 0, clip);
+    PutBox(BAND, BAND, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 255, 0, 255, clip);
     CellSpan columns = ColumnsReaching(*area), rows = RowsReaching(*area);
     for (int x = columns.First; x <= columns.Last; x++)
     {
@@ -381,7 +407,7 @@ static void DrawShades(const LvlRec *rec, const SDL_Rect *area)
             AddSurfaceAt(&at, shade, CELL * x + c.OffX, CELL * y + c.OffY);
             if (Overlaps(&at, area))
             {
-                DrawSpr(shade, Sh, CELL * x + c.OffX, CELL * y + c.OffY);
+                PutSpr(shade, Sh, CELL * x + c.OffX, CELL * y + c.OffY, clip);
             }
         }
     }
@@ -428,13 +454,19 @@ static void DrawEffectorMarks(const LvlRec *rec, const SDL_Rect *area)
 }
 
 // Draws the lower layers of rec into target within area: the composed
-// background, the background elements, the shade layer blended.
-static void DrawLower(const LvlRec *rec, SDL_Surface *target, SDL_Rect area)
+// background, the background elements, the shade layer blended. With clip
+// null the surfaces' clip rectangles confine every step; otherwise clip
+// does (equal to area), every step by hand.
+static void DrawLowerPart(const LvlRec *rec, SDL_Surface *target, SDL_Rect area,
+                          const SDL_Rect *clip)
 {
-    SDL_Rect clip;
-    SDL_GetClipRect(target, &clip);
-    SDL_SetClipRect(target, &area);
-    DrawSpr(rec->BgSurf, target, 0, 0);
+    SDL_Rect kept;
+    SDL_GetClipRect(target, &kept);
+    if (!clip)
+    {
+        SDL_SetClipRect(target, &area);
+    }
+    PutSpr(rec->BgSurf, target, 0, 0, clip);
     CellSpan columns = ColumnsReaching(area), rows = RowsReaching(area);
     for (int x = columns.First; x <= columns.Last; x++)
     {
@@ -446,61 +478,148 @@ static void DrawLower(const LvlRec *rec, SDL_Surface *target, SDL_Rect area)
             AddSurfaceAt(&at, image, CELL * x + c.OffX, CELL * y + c.OffY);
             if (Overlaps(&at, &area))
             {
-                DrawSpr(image, target, CELL * x + c.OffX, CELL * y + c.OffY);
+                PutSpr(image, target, CELL * x + c.OffX, CELL * y + c.OffY, clip);
             }
         }
     }
     // A layer that could not be made is never touched.
     if (Shades != 0 && Sh)
     {
-        SDL_SetClipRect(Sh, &area);
-        DrawShades(rec, &area);
-        DrawSpr(Sh, target, 0, 0);
-        SDL_SetClipRect(Sh, nullptr);
+        if (!clip)
+        {
+            SDL_SetClipRect(Sh, &area);
+        }
+        DrawShades(rec, &area, clip);
+        PutSpr(Sh, target, 0, 0, clip);
+        if (!clip)
+        {
+            SDL_SetClipRect(Sh, nullptr);
+        }
     }
-    SDL_SetClipRect(target, &clip);
+    if (!clip)
+    {
+        SDL_SetClipRect(target, &kept);
+    }
+}
+
+/*==== The lower layers in strips, drawn at once ====*/
+
+// The rows of a strip, and the least area worth the helpers' waking.
+constexpr int LOWER_STRIP = 2 * CELL;
+constexpr int LOWER_SPLIT_AREA = BOARD_PIXELS * BOARD_PIXELS / 4;
+
+// 1 when every drawing step of the lower layers of rec onto target goes by
+// hand, so that apart strips of them may be drawn at once: the library's
+// own blits keep state in the pictures they draw from.
+static int LowerByHand(const LvlRec *rec, const SDL_Surface *target)
+{
+    int shades = Shades != 0 && Sh;
+    if ((rec->BgSurf && !DrawsByHand(rec->BgSurf, target)) ||
+        (shades && (!FillsByHand(Sh) || SDL_MUSTLOCK(Sh) || !DrawsByHand(Sh, target))))
+    {
+        return 0;
+    }
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            const LvlCell &c = rec->Cells[x][y];
+            SDL_Surface *image = Spr[c.BgSprite].Img;
+            SDL_Surface *shade = Spr[c.FgSprite].Shade;
+            if ((image && !DrawsByHand(image, target)) ||
+                (shades && shade && !DrawsByHand(shade, Sh)))
+            {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+struct LowerJob
+{
+    const LvlRec *Rec;
+    SDL_Surface *Target;
+    SDL_Rect Area;
+};
+
+static void DrawLowerStrip(void *context, int strip)
+{
+    const LowerJob *job = (const LowerJob *)context;
+    int y = job->Area.y + strip * LOWER_STRIP;
+    int h = job->Area.y + job->Area.h - y;
+    SDL_Rect part = {job->Area.x, (Sint16)y, job->Area.w,
+                     (Uint16)(h < LOWER_STRIP ? h : LOWER_STRIP)};
+    DrawLowerPart(job->Rec, job->Target, part, &part);
+}
+
+// Draws the lower layers of rec into target within area; a large area in
+// strips at once where every step goes by hand. Each pixel goes through
+// the same steps in the same order either way.
+static void DrawLower(const LvlRec *rec, SDL_Surface *target, SDL_Rect area)
+{
+    if (area.w * area.h < LOWER_SPLIT_AREA || !LowerByHand(rec, target))
+    {
+        DrawLowerPart(rec, target, area, nullptr);
+        return;
+    }
+    LowerJob job = {rec, target, area};
+    RunInStrips(DrawLowerStrip, &job, (area.h + LOWER_STRIP - 1) / LOWER_STRIP);
 }
 
 // Copies area of one board-sized picture to the same place in another of
 // the same format, byte for byte (no blit: the unused byte of each pixel
 // goes along as it is).
-static void CopyArea(SDL_Surface *from, SDL_Surface *to, SDL_Rect area)
+// The rows alone, the surfaces at hand.
+static void CopyRows(SDL_Surface *from, SDL_Surface *to, SDL_Rect area)
 {
-    if (area.w == 0)
-    {
-        return;
-    }
     int bytes = from->format->BytesPerPixel;
-    SDL_LockSurface(from);
-    SDL_LockSurface(to);
     for (int y = area.y; y < area.y + area.h; y++)
     {
         memcpy((Uint8 *)to->pixels + y * to->pitch + area.x * bytes,
                (const Uint8 *)from->pixels + y * from->pitch + area.x * bytes,
                (size_t)(area.w * bytes));
     }
+}
+
+static void CopyArea(SDL_Surface *from, SDL_Surface *to, SDL_Rect area)
+{
+    if (area.w == 0)
+    {
+        return;
+    }
+    SDL_LockSurface(from);
+    SDL_LockSurface(to);
+    CopyRows(from, to, area);
     SDL_UnlockSurface(to);
     SDL_UnlockSurface(from);
 }
 
 // A cell's label: the drawing library's translucent text, drawn by hand
-// where that gives the same bytes.
-static void DrawLabel(int x, int y, const char *label)
+// where that gives the same bytes; with clip, by hand within it, for a
+// strip drawn beside others.
+static void DrawLabel(int x, int y, const char *label, const SDL_Rect *clip)
 {
-    if (!DrawText(screen, x, y, label, 224, 224, 224, 150))
+    if (clip)
+    {
+        DrawTextByHandIn(screen, x, y, label, 224, 224, 224, 150, clip);
+    }
+    else if (!DrawText(screen, x, y, label, 224, 224, 224, 150))
     {
         stringRGBA(screen, (Sint16)x, (Sint16)y, label, 224, 224, 224, 150);
     }
 }
 
+// The label of cell c.
+static void CellLabel(const LvlCell &c, char *label, size_t size)
+{
+    FormatText(label, size, "T%c", (char)(c.MsgId + 48));
+}
+
 // Draws the upper layers onto the screen within area: the foreground
 // elements, the labels and the status row.
-static void DrawUpper(const LvlRec *rec, SDL_Rect area)
+static void DrawUpperCells(const LvlRec *rec, SDL_Rect area, const SDL_Rect *clip)
 {
-    SDL_Rect clip;
-    SDL_GetClipRect(screen, &clip);
-    SDL_SetClipRect(screen, &area);
-
     // Each label goes on right after its own cell, so a later cell's
     // foreground image may cover it.
     CellSpan columns = ColumnsReaching(area), rows = RowsReaching(area);
@@ -515,16 +634,21 @@ static void DrawUpper(const LvlRec *rec, SDL_Rect area)
             {
                 continue;
             }
-            DrawSpr(Spr[c.FgSprite].Img, screen, CELL * x + c.OffX, CELL * y + c.OffY);
+            PutSpr(Spr[c.FgSprite].Img, screen, CELL * x + c.OffX, CELL * y + c.OffY, clip);
             if (c.MsgId >= 0)
             {
                 char label[8];
-                FormatText(label, sizeof label, "T%c", (char)(c.MsgId + 48));
-                DrawLabel(CELL * x + LABEL_X, CELL * y + LABEL_Y, label);
+                CellLabel(c, label, sizeof label);
+                DrawLabel(CELL * x + LABEL_X, CELL * y + LABEL_Y, label, clip);
             }
         }
     }
+}
 
+// What goes over all the cells within area: the effector view's marks and
+// the status row.
+static void DrawUpperRest(const LvlRec *rec, SDL_Rect area)
+{
     if (ShowEffectors)
     {
         DrawEffectorMarks(rec, &area);
@@ -542,6 +666,83 @@ static void DrawUpper(const LvlRec *rec, SDL_Rect area)
         DrawDigit((t % 100) / 10, 202, STATUS_Y);
         DrawDigit(t % 10, 213, STATUS_Y);
     }
+}
+
+static void DrawUpper(const LvlRec *rec, SDL_Rect area)
+{
+    SDL_Rect clip;
+    SDL_GetClipRect(screen, &clip);
+    SDL_SetClipRect(screen, &area);
+    DrawUpperCells(rec, area, nullptr);
+    DrawUpperRest(rec, area);
+    SDL_SetClipRect(screen, &clip);
+}
+
+/*==== A large area of the screen in strips, drawn at once ====*/
+
+// 1 when the copy of the lower picture and every cell's foreground element
+// and label go onto the screen by hand, so that apart strips of them may
+// be drawn at once.
+static int UpperByHand(const LvlRec *rec)
+{
+    if (SDL_MUSTLOCK(screen) || SDL_MUSTLOCK(Lower))
+    {
+        return 0;
+    }
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            const LvlCell &c = rec->Cells[x][y];
+            SDL_Surface *image = Spr[c.FgSprite].Img;
+            char label[8];
+            CellLabel(c, label, sizeof label);
+            if ((image && !DrawsByHand(image, screen)) ||
+                (c.MsgId >= 0 && !TextByHand(screen, label, 150)))
+            {
+                return 0;
+            }
+        }
+    }
+    return 1;
+}
+
+struct UpperJob
+{
+    const LvlRec *Rec;
+    SDL_Rect Area;
+};
+
+static void DrawUpperStrip(void *context, int strip)
+{
+    const UpperJob *job = (const UpperJob *)context;
+    int y = job->Area.y + strip * LOWER_STRIP;
+    int h = job->Area.y + job->Area.h - y;
+    SDL_Rect part = {job->Area.x, (Sint16)y, job->Area.w,
+                     (Uint16)(h < LOWER_STRIP ? h : LOWER_STRIP)};
+    CopyRows(Lower, screen, part); // neither needs a lock: UpperByHand saw to it
+    DrawUpperCells(job->Rec, part, &part);
+}
+
+// Copies area of the lower picture to the screen and draws the upper
+// layers over it; a large area with its cells in strips at once where
+// every step of them goes by hand. What goes over all the cells follows
+// them either way, so each pixel goes through the same steps in the same
+// order.
+static void DrawBoardArea(const LvlRec *rec, SDL_Rect area)
+{
+    if (area.w * area.h < LOWER_SPLIT_AREA || !UpperByHand(rec))
+    {
+        CopyArea(Lower, screen, area);
+        DrawUpper(rec, area);
+        return;
+    }
+    UpperJob job = {rec, area};
+    RunInStrips(DrawUpperStrip, &job, (area.h + LOWER_STRIP - 1) / LOWER_STRIP);
+    SDL_Rect clip;
+    SDL_GetClipRect(screen, &clip);
+    SDL_SetClipRect(screen, &area);
+    DrawUpperRest(rec, area);
     SDL_SetClipRect(screen, &clip);
 }
 
@@ -828,8 +1029,7 @@ void DrawGame()
     }
     for (int i = 0; i < area.Count; i++)
     {
-        CopyArea(Lower, screen, area.Rects[i]);
-        DrawUpper(rec, area.Rects[i]);
+        DrawBoardArea(rec, area.Rects[i]);
     }
     NoteDrawn(rec);
 

@@ -3,6 +3,7 @@
 // Sections:
 //   sprites.cpp   the sprite table and the two blits
 //   blend.cpp     the blits done by hand: keyed with alpha, keyed, opaque, the box
+//   strips.cpp    helper threads that draw strips of a picture
 //   board.cpp     the board view
 //   activate.cpp  level activation and the composed background
 //   sheet.cpp     pixels read back, and the contact sheet
@@ -90,10 +91,49 @@ void FillBox(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, U
 int DrawText(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,
              Uint8 a);
 
+// 1 when DrawSpr draws image onto target by hand, without the library and
+// without locking either surface.
+int DrawsByHand(const SDL_Surface *image, const SDL_Surface *target);
+
+// DrawSpr within clip instead of the target's clip rectangle, for a pair
+// that DrawsByHand; 0, drawing nothing, for any other. It touches nothing
+// but the pixels of target within clip, so threads may draw apart strips
+// of one target at once.
+int DrawByHandIn(SDL_Surface *image, SDL_Surface *target, int x, int y, const SDL_Rect *clip);
+
+// 1 when FillBox fills s by hand.
+int FillsByHand(const SDL_Surface *s);
+
+// FillBox within clip, for a surface that FillsByHand and needs no lock; 0,
+// filling nothing, for any other. Threads may fill apart strips at once.
+int FillBoxByHandIn(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b,
+                    const SDL_Rect *clip);
+
+// 1 when DrawText draws text by hand in alpha a on target; learns the
+// glyphs of text from the drawing library on the way, so that afterwards
+// DrawTextByHandIn calls nothing of it for them.
+int TextByHand(const SDL_Surface *target, const char *text, Uint8 a);
+
+// DrawText within clip instead of the target's clip rectangle, for a text
+// that TextByHand and a target that needs no lock; 0, drawing nothing,
+// otherwise. Threads may draw into apart strips of one target at once.
+int DrawTextByHandIn(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,
+                     Uint8 a, const SDL_Rect *clip);
+
 // Makes the blends of 32-bit pictures go lanes pixels at a time: 1, 4, or 8
 // where the processor has AVX2. Without a call the widest the processor
 // has is taken. Returns 0, changing nothing, for a width it cannot do.
 int UseBlendLanes(int lanes);
+
+/*==== strips.cpp: helper threads that draw strips of a picture ====*/
+
+// Draws strip number i of a job, 0 <= i < its count, touching nothing that
+// another strip touches.
+using StripFn = void (*)(void *context, int strip);
+
+// Runs job(context, i) for every strip i below strips, on the caller and a
+// few helper threads at once; returns when all are drawn.
+void RunInStrips(StripFn job, void *context, int strips);
 
 /*==== board.cpp: the board view ====*/
 
