@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "level/history.h"
 #include "render/fixture.h"
@@ -76,13 +77,41 @@ void RandomLevel(LvlRec *rec)
 
 /*==== The whole redraw, from scratch, every layer straight onto a picture ====*/
 
-// The library's own blit of the whole image at (x, y).
+// The library encodes a keyed picture as runs at its first blit and keeps
+// only the runs from then on, which the board's own blits cannot read: they
+// leave such a picture to the library. So that the board keeps drawing
+// every picture by hand, as in the editor, the whole redraw blits a twin of
+// each, made once for each load of the sprites.
+SDL_Surface *Twin(SDL_Surface *image)
+{
+    static std::map<SDL_Surface *, SDL_Surface *> twins;
+    static int loads = -1;
+    if (loads != SpriteLoads)
+    {
+        for (auto &kept : twins)
+        {
+            SDL_FreeSurface(kept.second);
+        }
+        twins.clear();
+        loads = SpriteLoads;
+    }
+    SDL_Surface *&twin = twins[image];
+    if (!twin)
+    {
+        twin = SDL_ConvertSurface(image, image->format, image->flags);
+    }
+    return twin;
+}
+
+// The library's own blit of the whole image at (x, y), of its twin when the
+// image is a sprite.
 void Blit(SDL_Surface *image, SDL_Surface *to, int x, int y)
 {
     if (image)
     {
         SDL_Rect at = {(Sint16)x, (Sint16)y, 0, 0};
-        SDL_BlitSurface(image, nullptr, to, &at);
+        SDL_BlitSurface(image == Sh || image == Lvl[Level].BgSurf ? image : Twin(image), nullptr,
+                        to, &at);
     }
 }
 
