@@ -2,7 +2,7 @@
 //
 // Sections:
 //   sprites.cpp   the sprite table and the two blits
-//   blend.cpp     the keyed blit with a per-surface alpha
+//   blend.cpp     the blits done by hand: keyed with alpha, keyed, opaque, the box
 //   board.cpp     the board view
 //   activate.cpp  level activation and the composed background
 //   sheet.cpp     pixels read back, and the contact sheet
@@ -58,7 +58,7 @@ void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y);
 // Blits the rectangle (sx, sy, w, h) of the image to (dx, dy). Null draws nothing.
 void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int h, int dx, int dy);
 
-/*==== blend.cpp: the keyed blit with a per-surface alpha, the opaque copy ====*/
+/*==== blend.cpp: the blits done by hand, byte for byte the libraries' ====*/
 
 // Blits the whole image at (x, y) as the library would, when the library
 // would take its generic loop for it: a colour key, a per-surface alpha
@@ -71,6 +71,18 @@ int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
 // would copy it byte for byte: the target's format, no key, no blend.
 // Returns 1 when it drew (or nothing showed), 0 when the library must.
 int CopyOpaque(SDL_Surface *image, SDL_Surface *target, int x, int y);
+
+// Blits the whole image to (x, y) as the library would, when the library
+// would put down each pixel that is not the key unblended: the target's
+// format, a key, no blend, no alpha channel, not yet run-length encoded by
+// the library. Returns 1 when it drew (or nothing showed), 0 when the
+// library must.
+int CopyKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
+
+// boxRGBA with alpha 255, byte for byte: the box between the corners (x1,
+// y1) and (x2, y2), both inside it, cut by the clip rectangle, filled with
+// the colour as the surface's format maps it.
+void FillBox(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b);
 
 // Makes the blends of 32-bit pictures go lanes pixels at a time: 1, 4, or 8
 // where the processor has AVX2. Without a call the widest the processor

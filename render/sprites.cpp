@@ -234,7 +234,7 @@ void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y)
     // The library takes the place as 16-bit numbers; so do the blits here.
     SDL_Rect to = {(Sint16)x, (Sint16)y, 0, 0};
     if (!image || !target || BlendKeyed(image, target, to.x, to.y) ||
-        CopyOpaque(image, target, to.x, to.y))
+        CopyKeyed(image, target, to.x, to.y) || CopyOpaque(image, target, to.x, to.y))
     {
         return;
     }
