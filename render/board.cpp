@@ -632,6 +632,7 @@ static void DiffCells(const LvlRec *rec, Damage *lower, Damage *all)
             if (memcmp(&was, &now, sizeof now) != 0)
             {
                 DiffCell(was, now, k / BOARD_H, k % BOARD_H, lower, all);
+                Drawn.Cells[k / BOARD_H][k % BOARD_H] = now; // the cell as it is drawn now
             }
         }
         done = last;
@@ -703,8 +704,10 @@ static void CheckMarks(const Damage *marked)
     SDL_UnlockSurface(screen);
 }
 
-// Notes the state just drawn as the one the pictures now hold.
-static void NoteDrawn(const LvlRec *rec)
+// Notes the state just drawn as the one the pictures now hold. After a
+// redraw of changed cells alone, DiffCells has noted those cells, and the
+// sprites are those noted already.
+static void NoteDrawn(const LvlRec *rec, int whole)
 {
     Drawn.Lower = 1;
     Drawn.Screen = 1;
@@ -718,11 +721,14 @@ static void NoteDrawn(const LvlRec *rec)
     Drawn.Deadline = rec->Deadline;
     Drawn.SpriteLoads = SpriteLoads;
     Drawn.ShowEffectors = ShowEffectors;
-    memcpy(Drawn.Sprites, Spr, sizeof Spr);
     Drawn.Status[0] = SLevel;
     Drawn.Status[1] = STime;
     Drawn.Status[2] = SNumbers;
-    memcpy(Drawn.Cells, rec->Cells, sizeof Drawn.Cells);
+    if (whole)
+    {
+        memcpy(Drawn.Sprites, Spr, sizeof Spr);
+        memcpy(Drawn.Cells, rec->Cells, sizeof Drawn.Cells);
+    }
 }
 
 // Adds to area the rectangles of the screen's board to draw again beyond
@@ -801,7 +807,8 @@ void DrawGame()
     }
 
     Damage lower = {}, area = {};
-    if (LowerStillHolds(rec))
+    int whole = !LowerStillHolds(rec);
+    if (!whole)
     {
         DiffCells(rec, &lower, &area);
     }
@@ -822,7 +829,7 @@ void DrawGame()
         CopyArea(Lower, screen, area.Rects[i]);
         DrawUpper(rec, area.Rects[i]);
     }
-    NoteDrawn(rec);
+    NoteDrawn(rec, whole);
 
     OverlayDrawn.w = OverlayDrawn.h = 0;
     if (BoardOverlay)
