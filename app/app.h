@@ -66,9 +66,10 @@ void ResetCliOptions();
 /*==== headless.cpp: drawing without a window ====*/
 
 // The start-up of a mode that draws without a window: the dummy driver, a
-// 32-bit screen and the sprites (entering the data folder). Returns 0 after
-// saying why on stderr.
-int StartHeadless(const char *program);
+// 32-bit screen and the sprites (entering the data folder): those of the
+// codes that sprites marks (SPRITE_COUNT flags), or all for null. Returns 0
+// after saying why on stderr.
+int StartHeadless(const char *program, const Uint8 *sprites);
 
 /*==== check.cpp: the level file checker ====*/
 
@@ -94,6 +95,11 @@ int ExportLevel(int level, const char *path);
 // Writes the contact sheet of all defined levels as a PNG. Returns 1 on
 // success, 0 with ExportError set.
 int ExportSheet(const char *path);
+
+// Sets wanted[code] (SPRITE_COUNT flags) to 1 for every sprite code that
+// the picture of level draws, or the sheet when level is -1, and the rest
+// to 0.
+void MarkPictureSprites(int level, Uint8 *wanted);
 
 /*==== interchange.cpp: what the forms for other tools share ====*/
 

@@ -370,14 +370,18 @@ static int RunRender(const char *program)
     // Only the command line's scale enlarges a picture; the drawing itself
     // is always the 400x400 board.
     ExportScale = CommandScale > 0 ? CommandScale : 1;
-    if (!StartHeadless(program))
-    {
-        return 1;
-    }
+    // The set is read first, so that only the images its pictures draw are
+    // loaded.
     if (!OpenSet(levels))
     {
         fprintf(stderr, "%s: cannot read %s%s: %s\n", program, CliFile,
                 LoadCut ? " to its end" : "", OpenFailureText(LoadError));
+        return 1;
+    }
+    Uint8 sprites[SPRITE_COUNT];
+    MarkPictureSprites(CliLevel, sprites);
+    if (!StartHeadless(program, sprites))
+    {
         return 1;
     }
     CreateShadeLayer();

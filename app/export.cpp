@@ -219,6 +219,28 @@ int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
 
 /*==== Pictures ====*/
 
+// A cell draws its foreground and background codes, and the foreground's
+// shade; no other code of the table reaches a picture.
+void MarkPictureSprites(int level, Uint8 *wanted)
+{
+    memset(wanted, 0, SPRITE_COUNT);
+    for (int i = 0; i < LEVEL_COUNT; i++)
+    {
+        if ((level >= 0 && i != level) || !Lvl[i].Defined)
+        {
+            continue;
+        }
+        for (const auto &column : Lvl[i].Cells)
+        {
+            for (const LvlCell &c : column)
+            {
+                wanted[c.FgSprite] = 1;
+                wanted[c.BgSprite] = 1;
+            }
+        }
+    }
+}
+
 // The board area of the screen, as the window would show it.
 int ExportLevel(int level, const char *path)
 {

@@ -5,7 +5,7 @@
 #include "app/app.h"
 #include "render/render.h"
 
-int StartHeadless(const char *program)
+int StartHeadless(const char *program, const Uint8 *sprites)
 {
     (void)program; // the library's own words are the message, as the editor gives them
     Scale = 1;
@@ -20,6 +20,6 @@ int StartHeadless(const char *program)
     atexit(SDL_Quit);
     FULLSCR = 0;
     VIDEO_INIT();
-    LoadSprites();
+    LoadSomeSprites(sprites);
     return 1;
 }

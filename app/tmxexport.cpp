@@ -357,7 +357,7 @@ int RunExportTmx(const char *program, const char *dir, const char *levelFile)
     {
         return RefuseImport(program);
     }
-    if (!StartHeadless(program))
+    if (!StartHeadless(program, nullptr))
     {
         return 2;
     }

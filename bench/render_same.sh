@@ -56,9 +56,23 @@ compare() {
     fi
 }
 
+# The sample levels again over every kind of background: none, an opaque
+# picture, a see-through one, a tile of a few pixels, one that is missing,
+# and a file that is no picture.
+kinds="- img/bg/stones.bmp $top/tests/fixtures/render/half-green.png $top/tests/fixtures/check/tile.bmp
+    missing.bmp $top/tests/fixtures/check/notimage.bmp"
+n=0
+for kind in $kinds; do
+    n=$((n + 1))
+    awk -v k="$kind" '/^background=/ { next } { print } /^>/ && k != "-" { print "background=" k }' \
+        tavrik.lvl >"$work/kind$n.lvl"
+done
+
 files=$(cd "$top" && find data tests/fixtures -name '*.lvl' | sort)
+files="$files $(cd "$work" && ls kind*.lvl)"
 for f in $files; do
     path=$top/$f
+    [ -f "$path" ] || path=$work/$f
     # One more than the markers, capped at the set's hundred slots: a level
     # past the last is refused by both.
     count=$(grep -c '^>' "$path" || true)

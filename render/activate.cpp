@@ -212,13 +212,15 @@ static void TakeBackgroundSurface(LvlRec *rec)
 // over the picture composed before (the same level, the chooser's last
 // preview, the level that had the surface), so one image would not always
 // look the same.
-void ComposeBackground(LvlRec *rec)
+// The composition itself, into the board-sized area at the top-left of
+// target (all of a background surface, the board area of the screen),
+// confined there by the clip rectangle.
+static void ComposeOnto(const LvlRec *rec, SDL_Surface *target)
 {
-    if (!rec || !rec->BgSurf)
-    {
-        return;
-    }
-    ForgetBoard(); // the board's composed picture holds the old background
+    SDL_Rect board = {0, 0, BOARD_PIXELS, BOARD_PIXELS};
+    SDL_Rect clip;
+    SDL_GetClipRect(target, &clip);
+    SDL_SetClipRect(target, &board);
     SDL_Surface *image = LoadBackgroundImage(rec->Background);
     // An empty image would never move the tiling on.
     if (image && (image->w <= 0 || image->h <= 0))
@@ -229,29 +231,43 @@ void ComposeBackground(LvlRec *rec)
     if (!image)
     {
         // Opaque: it covers whatever the surface held.
-        boxRGBA(rec->BgSurf, 0, 0, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 64, 64, 64, 255);
+        boxRGBA(target, 0, 0, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 64, 64, 64, 255);
+        SDL_SetClipRect(target, &clip);
         return;
     }
-    SDL_FillRect(rec->BgSurf, nullptr, SDL_MapRGB(rec->BgSurf->format, 0, 0, 0));
+    SDL_FillRect(target, &board, SDL_MapRGB(target->format, 0, 0, 0));
     // The tiles are laid from the top-left corner on, those at the right and
-    // bottom edge cut by the surface; where a tile is see-through, the black
-    // it was cleared to shows.
+    // bottom edge cut by the board's edge; where a tile is see-through, the
+    // black it was cleared to shows.
     for (int x = 0; x < BOARD_PIXELS; x += image->w)
     {
         for (int y = 0; y < BOARD_PIXELS; y += image->h)
         {
-            DrawSpr(image, rec->BgSurf, x, y);
+            DrawSpr(image, target, x, y);
         }
     }
     SDL_FreeSurface(image);
+    SDL_SetClipRect(target, &clip);
 }
 
-// Makes a level current; see render.h for what it does to the record.
-void SetLevel(int level)
+void ComposeBackground(LvlRec *rec)
+{
+    if (!rec || !rec->BgSurf)
+    {
+        return;
+    }
+    ForgetBoard(); // the board's composed picture holds the old background
+    ComposeOnto(rec, rec->BgSurf);
+}
+
+// The part of an activation that does not depend on the background: the
+// level becomes current, with its caption and, when it was never entered,
+// its blank contents. Returns 0 for a value outside the set.
+static int ActivateRecord(int level)
 {
     if (!ValidLevel(level))
     {
-        return;
+        return 0;
     }
     Level = level;
     LvlRec *rec = &Lvl[Level];
@@ -269,6 +285,17 @@ void SetLevel(int level)
         rec->Defined = DEFINED_BY_LOOKING;
         NoteMadeByLooking(Level);
     }
+    return 1;
+}
+
+// Makes a level current; see render.h for what it does to the record.
+void SetLevel(int level)
+{
+    if (!ActivateRecord(level))
+    {
+        return;
+    }
+    LvlRec *rec = &Lvl[Level];
     if (!rec->BgSurf)
     {
         TakeBackgroundSurface(rec);
@@ -283,4 +310,18 @@ void SetLevel(int level)
         return;
     }
     ComposeBackground(rec);
+}
+
+// A surface of its own would be made, composed and copied once, then never
+// used again: 640 KB of fresh memory for a single picture.
+void SetLevelOnScreen(int level)
+{
+    if (!ValidLevel(level) || !screen || Lvl[level].BgSurf)
+    {
+        SetLevel(level); // a surface the record holds is composed as ever
+        return;
+    }
+    ActivateRecord(level);
+    ForgetBoard(); // the screen's board area is drawn over
+    ComposeOnto(&Lvl[Level], screen);
 }

@@ -1,6 +1,7 @@
 // The blits of the board's pictures done here instead of by the library,
 // each giving the library's bytes: the colour-keyed picture with a
-// per-surface alpha, and the opaque copy.
+// per-surface alpha, the keyed copy, the opaque copy, and the drawing
+// library's opaque box.
 //
 // For a keyed picture with a per-surface alpha (the shade layer, the
 // see-through background elements) the library takes its generic loop,
@@ -18,9 +19,18 @@
 // back from memory. The composed background is copied so before every
 // rebuild of the board's lower picture, so it is copied here with plain
 // stores instead.
+//
+// The keyed pictures without a blend (the foreground elements, the shades)
+// and the boxes of the shade layer cost the library and the drawing
+// library more in each call's set-up and their pixel-at-a-time loops than
+// in the pixels; here they go a group of pixels at a time.
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
+
+#include <SDL_gfxPrimitives.h>
+
+#include <algorithm>
 
 #include "platform/platform.h"
 #include "render/render.h"
@@ -253,9 +263,101 @@ __attribute__((target("avx2"))) static void BlendRowsAvx2(const Uint8 *s, int sP
 }
 #endif
 
-/*==== Globals: the rows' loop, chosen at the first blend or by a test ====*/
+/*==== The rows of a keyed copy ====*/
+
+// The rows of a keyed copy of 32-bit pixels: each that is not the key put
+// down with only the bits of mask.
+static void CopyKeyedRowsScalar(const Uint8 *s, int sPitch, Uint8 *d, int dPitch, int w, int h,
+                                Uint32 key, Uint32 mask)
+{
+    for (int j = 0; j < h; j++, s += sPitch, d += dPitch)
+    {
+        const Uint32 *sp = (const Uint32 *)s;
+        Uint32 *dp = (Uint32 *)d;
+        for (int i = 0; i < w; i++)
+        {
+            dp[i] = sp[i] != key ? sp[i] & mask : dp[i];
+        }
+    }
+}
+
+#if defined(__x86_64__)
+// Eight pixels at a time where the processor has AVX2, four at a time
+// otherwise. A sprite is mostly runs of key or of picture: a group with no
+// key pixel is stored without reading the target, a group of key alone is
+// passed over.
+__attribute__((target("avx2"))) static void CopyKeyedRowsAvx2(const Uint8 *s, int sPitch, Uint8 *d,
+                                                              int dPitch, int w, int h, Uint32 key,
+                                                              Uint32 mask)
+{
+    const __m256i keys = _mm256_set1_epi32((int)key);
+    const __m256i bits = _mm256_set1_epi32((int)mask);
+    for (int j = 0; j < h; j++, s += sPitch, d += dPitch)
+    {
+        const Uint32 *sp = (const Uint32 *)s;
+        Uint32 *dp = (Uint32 *)d;
+        int i = 0;
+        for (; i + 8 <= w; i += 8)
+        {
+            __m256i sv = _mm256_and_si256(_mm256_loadu_si256((const __m256i *)(sp + i)), bits);
+            __m256i keyed = _mm256_cmpeq_epi32(_mm256_loadu_si256((const __m256i *)(sp + i)), keys);
+            int which = _mm256_movemask_epi8(keyed);
+            if (which == -1)
+            {
+                continue;
+            }
+            if (which != 0)
+            {
+                sv = _mm256_blendv_epi8(sv, _mm256_loadu_si256((const __m256i *)(dp + i)), keyed);
+            }
+            _mm256_storeu_si256((__m256i *)(dp + i), sv);
+        }
+        for (; i < w; i++)
+        {
+            dp[i] = sp[i] != key ? sp[i] & mask : dp[i];
+        }
+    }
+}
+
+static void CopyKeyedRowsSse2(const Uint8 *s, int sPitch, Uint8 *d, int dPitch, int w, int h,
+                              Uint32 key, Uint32 mask)
+{
+    const __m128i keys = _mm_set1_epi32((int)key);
+    const __m128i bits = _mm_set1_epi32((int)mask);
+    for (int j = 0; j < h; j++, s += sPitch, d += dPitch)
+    {
+        const Uint32 *sp = (const Uint32 *)s;
+        Uint32 *dp = (Uint32 *)d;
+        int i = 0;
+        for (; i + 4 <= w; i += 4)
+        {
+            __m128i raw = _mm_loadu_si128((const __m128i *)(sp + i));
+            __m128i keyed = _mm_cmpeq_epi32(raw, keys);
+            int which = _mm_movemask_epi8(keyed);
+            if (which == 0xffff)
+            {
+                continue;
+            }
+            __m128i out = _mm_and_si128(raw, bits);
+            if (which != 0)
+            {
+                __m128i dv = _mm_loadu_si128((const __m128i *)(dp + i));
+                out = _mm_or_si128(_mm_and_si128(keyed, dv), _mm_andnot_si128(keyed, out));
+            }
+            _mm_storeu_si128((__m128i *)(dp + i), out);
+        }
+        for (; i < w; i++)
+        {
+            dp[i] = sp[i] != key ? sp[i] & mask : dp[i];
+        }
+    }
+}
+#endif
+
+/*==== Globals: the rows' loops, chosen at the first blit or by a test ====*/
 
 static BlendRowsFn BlendRows = nullptr;
+static void (*CopyKeyedRows)(const Uint8 *, int, Uint8 *, int, int, int, Uint32, Uint32) = nullptr;
 
 int UseBlendLanes(int lanes)
 {
@@ -263,10 +365,12 @@ int UseBlendLanes(int lanes)
     {
     case 1:
         BlendRows = BlendRowsScalar;
+        CopyKeyedRows = CopyKeyedRowsScalar;
         return 1;
 #if defined(__x86_64__)
     case 4:
         BlendRows = BlendRowsSse2;
+        CopyKeyedRows = CopyKeyedRowsSse2;
         return 1;
     case 8:
         if (!__builtin_cpu_supports("avx2"))
@@ -274,6 +378,7 @@ int UseBlendLanes(int lanes)
             return 0;
         }
         BlendRows = BlendRowsAvx2;
+        CopyKeyedRows = CopyKeyedRowsAvx2;
         return 1;
 #endif
     default:
@@ -281,13 +386,12 @@ int UseBlendLanes(int lanes)
     }
 }
 
-static BlendRowsFn ChosenBlendRows()
+static void ChooseLanes()
 {
     if (!BlendRows && !UseBlendLanes(8) && !UseBlendLanes(4))
     {
         UseBlendLanes(1);
     }
-    return BlendRows;
 }
 
 /*==== Which pictures go which way ====*/
@@ -334,6 +438,23 @@ static int TakesPlainCopy(const SDL_Surface *image, const SDL_Surface *target)
            !((image->flags | target->flags) & SDL_HWSURFACE);
 }
 
+// 1 when the library would draw image onto target as a keyed copy, each
+// pixel that is not the key put down as it is: a key, no blend, the
+// target's format, neither with an alpha channel. A picture that asks for
+// run-length encoding is encoded by the library at its first blit and its
+// pixels are then kept only as runs: such a picture, once encoded, is left
+// to the library.
+static int TakesKeyedCopy(const SDL_Surface *image, const SDL_Surface *target)
+{
+    const SDL_PixelFormat *f = image->format, *g = target->format;
+    int blends = (image->flags & SDL_SRCALPHA) && f->alpha != SDL_ALPHA_OPAQUE;
+    return image != target && (image->flags & SDL_SRCCOLORKEY) && !blends &&
+           !(image->flags & SDL_RLEACCEL) && image->pixels && f->Amask == 0 && g->Amask == 0 &&
+           f->BytesPerPixel >= 2 && f->BytesPerPixel == g->BytesPerPixel && f->Rmask == g->Rmask &&
+           f->Gmask == g->Gmask && f->Bmask == g->Bmask &&
+           !((image->flags | target->flags) & SDL_HWSURFACE);
+}
+
 // The part of an image placed at (x, y) that the target's clip rectangle
 // lets through, as the library's blit clips it; 0 when none.
 struct Clipped
@@ -375,7 +496,8 @@ int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y)
     Uint8 *d = (Uint8 *)target->pixels + c.Y0 * target->pitch + c.X0 * bytes;
     if (ChannelsInLowBytes(f))
     {
-        ChosenBlendRows()(s, image->pitch, d, target->pitch, w, c.Y1 - c.Y0, key, alpha);
+        ChooseLanes();
+        BlendRows(s, image->pitch, d, target->pitch, w, c.Y1 - c.Y0, key, alpha);
     }
     else
     {
@@ -409,4 +531,108 @@ int CopyOpaque(SDL_Surface *image, SDL_Surface *target, int x, int y)
     SDL_UnlockSurface(target);
     SDL_UnlockSurface(image);
     return 1;
+}
+
+int CopyKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y)
+{
+    if (!TakesKeyedCopy(image, target))
+    {
+        return 0;
+    }
+    Clipped c;
+    if (!ClipTo(image, target, x, y, &c))
+    {
+        return 1;
+    }
+    const SDL_PixelFormat *f = image->format;
+    int bytes = f->BytesPerPixel;
+    int w = c.X1 - c.X0, h = c.Y1 - c.Y0;
+    SDL_LockSurface(image);
+    SDL_LockSurface(target);
+    const Uint8 *s = (const Uint8 *)image->pixels + (c.Y0 - y) * image->pitch + (c.X0 - x) * bytes;
+    Uint8 *d = (Uint8 *)target->pixels + c.Y0 * target->pitch + c.X0 * bytes;
+    if (bytes == 4)
+    {
+        // Run-length encoded, the pixels go down as they are; otherwise the
+        // library takes each apart into its channels and puts them
+        // together again, which leaves the unused bits 0.
+        Uint32 channels = f->Rmask | f->Gmask | f->Bmask;
+        Uint32 mask = (image->flags & SDL_RLEACCELOK) ? 0xffffffff : channels;
+        ChooseLanes();
+        CopyKeyedRows(s, image->pitch, d, target->pitch, w, h, f->colorkey, mask);
+    }
+    else
+    {
+        // Two or three bytes: the library puts the pixels down as they are
+        // either way.
+        for (int j = 0; j < h; j++, s += image->pitch, d += target->pitch)
+        {
+            for (int i = 0; i < w; i++)
+            {
+                Uint32 v = ReadPixel(s + i * bytes, bytes);
+                if (v != f->colorkey)
+                {
+                    WritePixel(d + i * bytes, bytes, v);
+                }
+            }
+        }
+    }
+    SDL_UnlockSurface(target);
+    SDL_UnlockSurface(image);
+    return 1;
+}
+
+/*==== The opaque box ====*/
+
+// Fills the rectangle (x, y, w, h), already inside the clip, with pixel.
+static void FillRows(SDL_Surface *s, int x, int y, int w, int h, Uint32 pixel)
+{
+    int bytes = s->format->BytesPerPixel;
+    for (int j = y; j < y + h; j++)
+    {
+        Uint8 *row = (Uint8 *)s->pixels + j * s->pitch + x * bytes;
+        if (bytes == 4)
+        {
+            std::fill_n((Uint32 *)row, w, pixel);
+        }
+        else if (bytes == 2)
+        {
+            std::fill_n((Uint16 *)row, w, (Uint16)pixel);
+        }
+        else
+        {
+            for (int i = 0; i < w; i++)
+            {
+                WritePixel(row + i * bytes, bytes, pixel);
+            }
+        }
+    }
+}
+
+void FillBox(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b)
+{
+    if (!s || s->format->BytesPerPixel < 2 || (s->flags & SDL_HWSURFACE))
+    {
+        boxRGBA(s, (Sint16)x1, (Sint16)y1, (Sint16)x2, (Sint16)y2, r, g, b, 255);
+        return;
+    }
+    // The corners as the drawing library takes them: 16-bit, either order,
+    // both inside the box.
+    int left = (Sint16)x1 < (Sint16)x2 ? (Sint16)x1 : (Sint16)x2;
+    int right = (Sint16)x1 < (Sint16)x2 ? (Sint16)x2 : (Sint16)x1;
+    int top = (Sint16)y1 < (Sint16)y2 ? (Sint16)y1 : (Sint16)y2;
+    int bottom = (Sint16)y1 < (Sint16)y2 ? (Sint16)y2 : (Sint16)y1;
+    const SDL_Rect &clip = s->clip_rect;
+    left = left > clip.x ? left : clip.x;
+    top = top > clip.y ? top : clip.y;
+    right = right < clip.x + clip.w - 1 ? right : clip.x + clip.w - 1;
+    bottom = bottom < clip.y + clip.h - 1 ? bottom : clip.y + clip.h - 1;
+    if (right < left || bottom < top)
+    {
+        return;
+    }
+    Uint32 pixel = SDL_MapRGBA(s->format, r, g, b, 255);
+    SDL_LockSurface(s);
+    FillRows(s, left, top, right - left + 1, bottom - top + 1, pixel);
+    SDL_UnlockSurface(s);
 }

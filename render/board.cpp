@@ -367,9 +367,9 @@ static void DrawDigit(unsigned digit, int x, int y)
 // shades of the foreground elements that reach into the rectangle.
 static void DrawShades(const LvlRec *rec, const SDL_Rect *area)
 {
-    boxRGBA(Sh, 0, 0, BOARD_PIXELS - 1, BAND - 1, 0, 0, 0, 255);
-    boxRGBA(Sh, 0, BAND, BAND - 1, BOARD_PIXELS - 1, 0, 0, 0, 255);
-    boxRGBA(Sh, BAND, BAND, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 255, 0, 255, 255);
+    FillBox(Sh, 0, 0, BOARD_PIXELS - 1, BAND - 1, 0, 0, 0);
+    FillBox(Sh, 0, BAND, BAND - 1, BOARD_PIXELS - 1, 0, 0, 0);
+    FillBox(Sh, BAND, BAND, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 255, 0, 255);
     CellSpan columns = ColumnsReaching(*area), rows = RowsReaching(*area);
     for (int x = columns.First; x <= columns.Last; x++)
     {

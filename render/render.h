@@ -2,7 +2,7 @@
 //
 // Sections:
 //   sprites.cpp   the sprite table and the two blits
-//   blend.cpp     the keyed blit with a per-surface alpha
+//   blend.cpp     the blits done by hand: keyed with alpha, keyed, opaque, the box
 //   board.cpp     the board view
 //   activate.cpp  level activation and the composed background
 //   sheet.cpp     pixels read back, and the contact sheet
@@ -46,13 +46,19 @@ void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha);
 // Empties the table, enters the data directory and loads every image.
 void LoadSprites();
 
+// The same for the sprite codes that wanted (SPRITE_COUNT flags) marks,
+// and the status images; the other codes stay without pictures. For a
+// picture of a few levels, which draws no other code: each image loaded
+// costs a file read and two conversions.
+void LoadSomeSprites(const Uint8 *wanted);
+
 // Blits the whole image with its top-left corner at (x, y). Null draws nothing.
 void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y);
 
 // Blits the rectangle (sx, sy, w, h) of the image to (dx, dy). Null draws nothing.
 void R_Blit(SDL_Surface *image, SDL_Surface *target, int sx, int sy, int w, int h, int dx, int dy);
 
-/*==== blend.cpp: the keyed blit with a per-surface alpha, the opaque copy ====*/
+/*==== blend.cpp: the blits done by hand, byte for byte the libraries' ====*/
 
 // Blits the whole image at (x, y) as the library would, when the library
 // would take its generic loop for it: a colour key, a per-surface alpha
@@ -65,6 +71,18 @@ int BlendKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
 // would copy it byte for byte: the target's format, no key, no blend.
 // Returns 1 when it drew (or nothing showed), 0 when the library must.
 int CopyOpaque(SDL_Surface *image, SDL_Surface *target, int x, int y);
+
+// Blits the whole image to (x, y) as the library would, when the library
+// would put down each pixel that is not the key unblended: the target's
+// format, a key, no blend, no alpha channel, not yet run-length encoded by
+// the library. Returns 1 when it drew (or nothing showed), 0 when the
+// library must.
+int CopyKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
+
+// boxRGBA with alpha 255, byte for byte: the box between the corners (x1,
+// y1) and (x2, y2), both inside it, cut by the clip rectangle, filled with
+// the colour as the surface's format maps it.
+void FillBox(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b);
 
 // Makes the blends of 32-bit pictures go lanes pixels at a time: 1, 4, or 8
 // where the processor has AVX2. Without a call the widest the processor
@@ -141,6 +159,12 @@ void DrawEffectorMark(SDL_Surface *target, int x, int y, int effector);
 // leaves the current level as it is.
 void SetLevel(int level);
 
+// The same for a board drawn once, straight onto the screen, with
+// DrawWholeBoard next: the level's background is composed into the screen's
+// board area itself, and the record is given no surface. A record that holds
+// a surface is activated by SetLevel.
+void SetLevelOnScreen(int level);
+
 // Sets the window caption from the current level's name and password,
 // with a "*" in front while the set holds unsaved changes.
 void SetCaption();
@@ -172,8 +196,9 @@ void ReadRGB(SDL_Surface *s, int x, int y, Uint8 *r, Uint8 *g, Uint8 *b);
 // w pixels of row y of a locked surface from x on, as RGB bytes.
 void RowToRGB(SDL_Surface *s, int x, int y, int w, Uint8 *rgb);
 
-// Draws level n onto the screen as the editor does: SetLevel, then the
-// whole board, with the pixels DrawGame gives.
+// Draws level n onto the screen as the editor shows it, once: its
+// background composed in place, then the whole board over it, with the
+// pixels SetLevel and DrawGame give.
 void DrawLevel(int level);
 
 // The contact sheet of all defined levels: half-size boards, ten to a row,
@@ -194,7 +219,7 @@ void HalveBoard(SDL_Surface *from, SDL_Surface *to, int dx, int dy);
 // Where the board of the n-th tile of a sheet lies (n counts defined levels).
 void SheetBoardAt(int n, int *x, int *y);
 
-// Draws every defined level with SetLevel and DrawGame and lays them out on
+// Draws every defined level with DrawLevel and lays them out on
 // a new sheet. Returns the sheet (the caller frees it), or null when no level
 // is defined or no surface could be made (ExportError says which).
 SDL_Surface *DrawContactSheet();

@@ -116,12 +116,12 @@ void SheetBoardAt(int n, int *x, int *y)
 }
 
 // The editor's own steps, so a picture is what the window shows. A picture
-// is drawn once: the board goes straight onto the screen, without the
-// composed and kept pictures of DrawGame (each a fresh 640 KB that a single
-// drawing would only fill and copy).
+// is drawn once: the background and the board go straight onto the screen,
+// without the composed and kept pictures of SetLevel and DrawGame (each a
+// fresh 640 KB that a single drawing would only fill and copy).
 void DrawLevel(int level)
 {
-    SetLevel(level);
+    SetLevelOnScreen(level);
     DrawWholeBoard();
 }
 

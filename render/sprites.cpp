@@ -187,9 +187,10 @@ void LoadSprite(SDL_Surface **slot, const char *path, Uint8 alpha)
     SDL_FreeSurface(loaded);
 }
 
-// Empties the table and loads the status images and every row above,
-// from the data directory, which stays the working directory.
-void LoadSprites()
+// Empties the table and loads the status images and the rows above whose
+// code wanted marks (every row when it is null), from the data directory,
+// which stays the working directory.
+void LoadSomeSprites(const Uint8 *wanted)
 {
     SpriteLoads++; // a new image may come at an old one's address
     for (int i = 0; i < SPRITE_COUNT; i++)
@@ -210,6 +211,10 @@ void LoadSprites()
     LoadSprite(&SNumbers, "./img/numbers.bmp", 0);
     for (const SpriteFile &row : SPRITE_FILES)
     {
+        if (wanted && !wanted[row.Code])
+        {
+            continue;
+        }
         LoadSprite(&Spr[row.Code].Img, row.Image, row.Alpha);
         if (row.Shade)
         {
@@ -218,13 +223,18 @@ void LoadSprites()
     }
 }
 
+void LoadSprites()
+{
+    LoadSomeSprites(nullptr);
+}
+
 // Blits the whole image at (x, y); null draws nothing.
 void DrawSpr(SDL_Surface *image, SDL_Surface *target, int x, int y)
 {
     // The library takes the place as 16-bit numbers; so do the blits here.
     SDL_Rect to = {(Sint16)x, (Sint16)y, 0, 0};
     if (!image || !target || BlendKeyed(image, target, to.x, to.y) ||
-        CopyOpaque(image, target, to.x, to.y))
+        CopyKeyed(image, target, to.x, to.y) || CopyOpaque(image, target, to.x, to.y))
     {
         return;
     }

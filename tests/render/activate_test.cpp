@@ -373,3 +373,46 @@ TEST_F(Activate, ShippedBackgroundsLoad)
     fclose(f);
     EXPECT_GE(count, 4);
 }
+
+// A picture drawn once (DrawLevel: the background composed on the screen
+// itself, the board straight over it) shows the pixels of the editor's own
+// activation and redraw, over every kind of background and shade setting;
+// the record is given no surface, and nothing is drawn past the board.
+TEST_F(Activate, APictureDrawnOnceIsTheEditorsBoard)
+{
+    LoadArtOnce();
+    const std::string tile = WriteTile(3, 7);
+    const char *const kinds[] = {"", "img/bg/stones.bmp", FIXTURES "/render/half-green.png",
+                                 tile.c_str(), "missing.bmp"};
+    for (const char *kind : kinds)
+    {
+        for (Uint8 shades : {0, 128, 255})
+        {
+            UseShades(shades);
+            FillShowcase(&Lvl[4]);
+            CopyText(Lvl[4].Background, sizeof Lvl[4].Background, kind);
+            SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 1, 2, 3));
+            DrawLevel(4);
+            EXPECT_EQ(Lvl[4].BgSurf, nullptr) << kind;
+            EXPECT_EQ(CountPixels(screen, 400, 0, screen->w - 1, screen->h - 1, 1, 2, 3),
+                      (screen->w - 400) * screen->h)
+                << kind << ", shades " << (int)shades;
+            SDL_Surface *once = CopyBoard();
+            SetLevel(4);
+            DrawGame();
+            int differ = 0;
+            for (int y = 0; y < 400; y++)
+            {
+                for (int x = 0; x < 400; x++)
+                {
+                    SDL_Color a = PixelAt(once, x, y), b = PixelAt(screen, x, y);
+                    differ += a.r != b.r || a.g != b.g || a.b != b.b;
+                }
+            }
+            EXPECT_EQ(differ, 0) << kind << ", shades " << (int)shades;
+            SDL_FreeSurface(once);
+            SDL_FreeSurface(Lvl[4].BgSurf);
+            Lvl[4].BgSurf = nullptr;
+        }
+    }
+}

@@ -3,6 +3,7 @@
 // over random targets, at every depth a screen can have, for the alpha
 // values around each edge of the blend and the library's half-way case,
 // clipped and unclipped.
+#include <SDL_gfxPrimitives.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -226,6 +227,112 @@ TEST(Blend, CopiesOpaquePicturesAsTheLibraryDoes)
         SDL_FreeSurface(s);
     }
     SDL_FreeSurface(target);
+}
+
+// A random clip rectangle on both targets in odd rounds.
+void MaybeClip(int round, SDL_Surface *a, SDL_Surface *b, unsigned *seed)
+{
+    if (round % 2)
+    {
+        SDL_Rect clip = {(Sint16)(rand_r(seed) % 30), (Sint16)(rand_r(seed) % 30),
+                         (Uint16)(1 + rand_r(seed) % 30), (Uint16)(1 + rand_r(seed) % 30)};
+        SDL_SetClipRect(a, &clip);
+        SDL_SetClipRect(b, &clip);
+    }
+}
+
+// A keyed picture without blend, as the sprites and shades are loaded: run-
+// length encoding asked for in half the rounds, which the library then
+// uses and which copies the spare bits along; alpha 255 in some.
+TEST(Blend, CopiesKeyedPicturesAsTheLibraryDoes)
+{
+    SDL_Init(SDL_INIT_VIDEO);
+    unsigned seed = 11;
+    for (int lanes : {1, 4, 8})
+    {
+        for (const Depth &d : DEPTHS)
+        {
+            for (int round = 0; round < 24 && UseBlendLanes(lanes); round++)
+            {
+                SDL_Surface *picture =
+                    RandomSurface(d, 1 + rand_r(&seed) % 40, 1 + rand_r(&seed) % 40, &seed, 1);
+                SDL_Surface *image = Copy(picture);
+                SDL_Surface *libraries = Copy(picture);
+                Uint32 flags = SDL_SRCCOLORKEY | (round % 4 < 2 ? SDL_RLEACCEL : 0);
+                for (SDL_Surface *s : {image, libraries})
+                {
+                    SDL_SetColorKey(s, flags, SDL_MapRGB(s->format, 255, 0, 255));
+                    if (round % 3 == 0)
+                    {
+                        SDL_SetAlpha(s, SDL_SRCALPHA, SDL_ALPHA_OPAQUE);
+                    }
+                }
+                SDL_Surface *ours = RandomSurface(d, 48, 48, &seed, 1);
+                SDL_Surface *theirs = Copy(ours);
+                MaybeClip(round, ours, theirs, &seed);
+                int x = (int)(rand_r(&seed) % 60) - 20, y = (int)(rand_r(&seed) % 60) - 20;
+                SDL_Rect at = {(Sint16)x, (Sint16)y, 0, 0};
+                SDL_BlitSurface(libraries, nullptr, theirs, &at);
+                EXPECT_EQ(CopyKeyed(image, ours, x, y), 1) << d.Name;
+                EXPECT_TRUE(SameBytes(ours, theirs))
+                    << d.Name << ", round " << round << ", " << lanes << " lanes";
+                for (SDL_Surface *s : {picture, image, libraries, ours, theirs})
+                {
+                    SDL_FreeSurface(s);
+                }
+            }
+        }
+    }
+    UseBlendLanes(8) || UseBlendLanes(4);
+    // Once the library has encoded a picture, only it can draw it.
+    unsigned again = 3;
+    SDL_Surface *image = RandomSurface(DEPTHS[0], 8, 8, &again);
+    SDL_Surface *target = RandomSurface(DEPTHS[0], 8, 8, &again);
+    SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL, 0xff00ff);
+    SDL_BlitSurface(image, nullptr, target, nullptr);
+    EXPECT_EQ(CopyKeyed(image, target, 0, 0), 0);
+    SDL_FreeSurface(image);
+    SDL_FreeSurface(target);
+}
+
+// A target for a box: one of the depths, random with spare bits, or past
+// them an 8-bit surface; made twice alike from the same seed.
+SDL_Surface *BoxTarget(size_t depth, unsigned seed)
+{
+    if (depth < sizeof DEPTHS / sizeof DEPTHS[0])
+    {
+        return RandomSurface(DEPTHS[depth], 48, 48, &seed, 1);
+    }
+    return SDL_CreateRGBSurface(SDL_SWSURFACE, 48, 48, 8, 0, 0, 0, 0);
+}
+
+// The opaque box of the drawing library, corners in either order, on the
+// edge, outside, and a single row, column or pixel, clipped or not, at
+// every depth and on an 8-bit surface.
+TEST(Blend, FillsBoxesAsTheDrawingLibraryDoes)
+{
+    SDL_Init(SDL_INIT_VIDEO);
+    unsigned seed = 13;
+    for (size_t depth = 0; depth <= sizeof DEPTHS / sizeof DEPTHS[0]; depth++)
+    {
+        for (int round = 0; round < 60; round++)
+        {
+            unsigned content = (unsigned)rand_r(&seed);
+            SDL_Surface *ours = BoxTarget(depth, content);
+            SDL_Surface *theirs = BoxTarget(depth, content);
+            MaybeClip(round, ours, theirs, &seed);
+            int x1 = (int)(rand_r(&seed) % 70) - 10, y1 = (int)(rand_r(&seed) % 70) - 10;
+            int x2 = round % 5 == 0 ? x1 : (int)(rand_r(&seed) % 70) - 10;
+            int y2 = round % 7 == 0 ? y1 : (int)(rand_r(&seed) % 70) - 10;
+            Uint8 r = (Uint8)rand_r(&seed), g = (Uint8)rand_r(&seed), b = (Uint8)rand_r(&seed);
+            boxRGBA(theirs, (Sint16)x1, (Sint16)y1, (Sint16)x2, (Sint16)y2, r, g, b, 255);
+            FillBox(ours, x1, y1, x2, y2, r, g, b);
+            EXPECT_TRUE(SameBytes(ours, theirs))
+                << (int)ours->format->BitsPerPixel << " bits, round " << round;
+            SDL_FreeSurface(ours);
+            SDL_FreeSurface(theirs);
+        }
+    }
 }
 
 // The pictures it leaves to the library: the key run-length encoded, an
