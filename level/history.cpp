@@ -56,6 +56,7 @@ static_assert(sizeof(LvlRec) <= 65535, "offsets of a record fit 16 bits");
 int Unsaved = 0;
 static LevelHistory History[LEVEL_COUNT];
 static uint32_t NextId = 1;
+static int StepsMade = 0;                 // 1 from the run's first step on
 static int Untracked = 0;                 // a change the history cannot take back
 static int ChangeLevel = -1;              // the level of the open change, -1 for none
 static LvlRec ChangeBefore;               // that record as it was at BeginChange
@@ -73,10 +74,18 @@ static uint32_t CurrentId(LevelHistory *h)
     return h->Pos > 0 ? StepAt(h, h->Pos - 1)->Id : h->BaseId;
 }
 
+// Every state id is a step's: until the run's first step every history is
+// empty and every id in it 0, so the hundred histories (a page of memory
+// each) need not be visited.
+static int AnyStepMade()
+{
+    return StepsMade;
+}
+
 static void RecomputeUnsaved()
 {
     Unsaved = Untracked || !OrderSaved;
-    for (int i = 0; i < LEVEL_COUNT && !Unsaved; i++)
+    for (int i = 0; i < LEVEL_COUNT && !Unsaved && AnyStepMade(); i++)
     {
         Unsaved = CurrentId(&History[i]) != History[i].SavedId;
     }
@@ -252,6 +261,7 @@ int EndChange()
     s->Changes = changes;
     s->Count = count;
     s->Id = NextId++;
+    StepsMade = 1;
     h->Pos = h->Count;
     RecomputeUnsaved();
     RecordLevel(index);
@@ -314,7 +324,7 @@ void MarkLevelsSaved()
 
 void ClearLevelHistories()
 {
-    for (int i = 0; i < LEVEL_COUNT; i++)
+    for (int i = 0; i < LEVEL_COUNT && AnyStepMade(); i++)
     {
         LevelHistory *h = &History[i];
         for (int s = 0; s < h->Count; s++)
