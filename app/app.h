@@ -6,6 +6,7 @@
 //   cli.cpp          the command line and its modes
 //   headless.cpp     drawing without a window
 //   check.cpp        the level file checker
+//   pngfile.cpp      the PNG format written with zlib
 //   export.cpp       the --render pictures written as PNG
 //   interchange.cpp  what the forms for other tools share
 //   tiles.cpp        the tileset shared by the maps for Tiled
@@ -78,6 +79,48 @@ int StartHeadless(const char *program, const Uint8 *sprites);
 // Returns 0 when there was nothing to say, 1 with findings, 2 when the file
 // cannot be read.
 int RunCheck(const char *file);
+
+/*==== pngfile.cpp: the PNG format written with zlib ====*/
+
+// The kinds of picture: one byte a pixel into a palette of up to 256 RGB
+// colours, 8-bit RGB, 8-bit RGBA.
+constexpr int PNG_KIND_PALETTE = 0;
+constexpr int PNG_KIND_RGB = 1;
+constexpr int PNG_KIND_RGBA = 2;
+
+// A PNG being made in memory, row by row from the top.
+struct PngFile
+{
+    char *Data; // the file so far (malloc'd): Size bytes of Room
+    size_t Size;
+    size_t Room;
+    int Failed;  // out of memory: the file is not whole
+    int ZipOpen; // the deflate stream is open
+    size_t RowBytes;
+    Uint8 *Row; // a 0 for "no filter", then the row being filled
+    Uint8 *Out; // the IDAT chunk being filled
+    struct z_stream_s *Zip;
+};
+
+// Starts a w x h picture of kind; a palette picture takes colours RGB
+// triples from palette. level is zlib's (1 fastest, 9 smallest); with srgb
+// the file says its colours are sRGB. Returns 0 when there is no memory for
+// it (free it with FreePng all the same).
+int StartPng(PngFile *png, int w, int h, int kind, const Uint8 *palette, int colours, int level,
+             int srgb);
+
+// The buffer the next row goes into: RowBytes bytes, left to right.
+Uint8 *PngRow(PngFile *png);
+
+// Adds the row filled in PngRow. Returns 0 when memory ran out.
+int AddPngRow(PngFile *png);
+
+// Ends the picture after its last row: Data and Size then hold the whole
+// file. Returns 0 when it is not whole.
+int EndPng(PngFile *png);
+
+// Frees what the picture holds, whole or not.
+void FreePng(PngFile *png);
 
 /*==== export.cpp: the --render pictures written as PNG ====*/
 

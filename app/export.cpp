@@ -1,50 +1,22 @@
 // The --render pictures: one level at full size, or the contact sheet of
-// every defined level, written with libpng.
+// every defined level, written as PNG (pngfile.cpp).
 //
 // Every board is drawn by SetLevel and DrawGame onto the screen, exactly as
 // the editor's window shows it, and read back from there; this file only
 // writes the pixels.
 #include <cerrno>
-#include <csetjmp>
 #include <cstdlib>
-
-#include <png.h>
 
 #include "level/files.h"
 #include "app/app.h"
 #include "render/render.h"
 
-// The widest picture a row buffer takes: a sheet of ten columns fits.
+// The widest picture written: a sheet of ten columns fits.
 constexpr int MAX_PNG_WIDTH = 4096;
 
 /*==== Globals: set by the command line, read by each export ====*/
 
 int ExportScale = 1;
-
-/*==== PNG ====*/
-
-// The file being written, for libpng's error report.
-static const char *PngPath = "";
-
-// libpng reports through these; an error ends the write by a long jump.
-// It writes into memory, so only running out of memory sets errno.
-static void PngError(png_structp png, png_const_charp message)
-{
-    if (errno)
-    {
-        FormatText(ExportError, sizeof ExportError, "cannot write %s: %s", PngPath,
-                   strerror(errno));
-    }
-    else
-    {
-        FormatText(ExportError, sizeof ExportError, "PNG error: %s", message);
-    }
-    png_longjmp(png, 1);
-}
-
-static void PngWarning(png_structp, png_const_charp)
-{
-}
 
 /*==== Indexed pictures ====*/
 
@@ -56,9 +28,9 @@ constexpr int PALETTE_MAX = 256;
 constexpr int PALETTE_MAX_PIXELS = BOARD_PIXELS * BOARD_PIXELS; // a single board
 constexpr int COLOUR_SLOTS = 1024;                              // the colour table, a power of two
 
-static png_color Palette[PALETTE_MAX];
+static Uint8 Palette[3 * PALETTE_MAX]; // RGB, PaletteCount colours
 static int PaletteCount = 0;
-static png_byte Indices[PALETTE_MAX_PIXELS]; // row by row, w to a row
+static Uint8 Indices[PALETTE_MAX_PIXELS]; // row by row, w to a row
 
 // Gives every pixel of the rectangle of a locked surface its palette index.
 // Returns 1 when the picture has at most 256 colours (Palette, PaletteCount
@@ -86,7 +58,7 @@ static int IndexColours(SDL_Surface *s, int x, int y, int w, int h)
     for (int j = 0; j < h; j++)
     {
         const Uint32 *p = (const Uint32 *)((const Uint8 *)s->pixels + (y + j) * s->pitch) + x;
-        png_byte *out = &Indices[(long)j * w];
+        Uint8 *out = &Indices[(long)j * w];
         for (int i = 0; i < w; i++)
         {
             Uint32 key = p[i] & colour;
@@ -106,62 +78,52 @@ static int IndexColours(SDL_Surface *s, int x, int y, int w, int h)
                     }
                     keys[k] = key;
                     slots[k] = PaletteCount;
-                    png_color *c = &Palette[PaletteCount++];
-                    c->red = (png_byte)(key >> f->Rshift);
-                    c->green = (png_byte)(key >> f->Gshift);
-                    c->blue = (png_byte)(key >> f->Bshift);
+                    Uint8 *c = &Palette[3 * PaletteCount++];
+                    c[0] = (Uint8)(key >> f->Rshift);
+                    c[1] = (Uint8)(key >> f->Gshift);
+                    c[2] = (Uint8)(key >> f->Bshift);
                 }
                 lastKey = key;
                 last = slots[k];
             }
-            out[i] = (png_byte)last;
+            out[i] = (Uint8)last;
         }
     }
     return 1;
 }
 
-// The rows of the picture, one at a time through a fixed buffer. Nothing
-// here may need unwinding: libpng leaves by longjmp on an error.
-static int WriteRows(png_structp png, png_infop info, FILE *f, SDL_Surface *s, int x, int y, int w,
-                     int h)
+// The rectangle of a locked surface as a PNG in memory, indexed when it
+// has at most 256 colours. Returns 0 when memory ran out.
+static int MakePicture(PngFile *png, SDL_Surface *s, int x, int y, int w, int h)
 {
-    static png_byte row[3 * MAX_PNG_WIDTH];
-    if (setjmp(png_jmpbuf(png)))
-    {
-        return 0;
-    }
     int indexed = IndexColours(s, x, y, w, h);
-    png_init_io(png, f);
-    png_set_IHDR(png, info, w, h, 8, indexed ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (indexed)
-    {
-        png_set_PLTE(png, info, Palette, PaletteCount);
-        // Every index was made from the palette: libpng need not check each.
-        png_set_check_for_invalid_index(png, 0);
-    }
     // Boards repeat the same few tiles: deflate's fastest level on unfiltered
     // rows finds those repeats. On the sample levels this came out both the
     // smallest and the fastest of the quick settings (83 KB in 4.5 ms a board);
     // row filters, run-length matching and higher levels were larger, slower
     // or both.
-    png_set_compression_level(png, 1);
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_write_info(png, info);
+    if (!StartPng(png, w, h, indexed ? PNG_KIND_PALETTE : PNG_KIND_RGB, Palette, PaletteCount, 1,
+                  0))
+    {
+        return 0;
+    }
     for (int j = 0; j < h; j++)
     {
+        Uint8 *row = PngRow(png);
         if (indexed)
         {
-            png_write_row(png, &Indices[(long)j * w]);
+            memcpy(row, &Indices[(long)j * w], (size_t)w);
         }
         else
         {
             RowToRGB(s, x, y + j, w, row);
-            png_write_row(png, row);
+        }
+        if (!AddPngRow(png))
+        {
+            return 0;
         }
     }
-    png_write_end(png, info);
-    return 1;
+    return EndPng(png);
 }
 
 // The picture is made in memory, then written as a level file is saved: a
@@ -179,41 +141,20 @@ int WritePng(SDL_Surface *surface, int x, int y, int w, int h, const char *path)
         FormatText(ExportError, sizeof ExportError, "no picture to write to %s", path);
         return 0;
     }
-    char *data = nullptr;
-    size_t size = 0;
-    FILE *f = open_memstream(&data, &size);
-    if (!f)
+    PngFile png;
+    SDL_LockSurface(surface);
+    int ok = MakePicture(&png, surface, x, y, w, h);
+    SDL_UnlockSurface(surface);
+    if (!ok)
     {
         FormatText(ExportError, sizeof ExportError, "out of memory for the picture");
-        return 0;
     }
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    int ok = 0;
-    if (info)
-    {
-        PngPath = path;
-        errno = 0;
-        SDL_LockSurface(surface);
-        ok = WriteRows(png, info, f, surface, x, y, w, h);
-        SDL_UnlockSurface(surface);
-    }
-    else
-    {
-        FormatText(ExportError, sizeof ExportError, "out of memory for the PNG writer");
-    }
-    png_destroy_write_struct(&png, &info);
-    ok = (fclose(f) == 0) && ok;
-    if (ok && !WriteFileSafely(path, data, size, WRITE_DEVICES | WRITE_NO_SYNC))
+    else if (!WriteFileSafely(path, png.Data, png.Size, WRITE_DEVICES | WRITE_NO_SYNC))
     {
         FormatText(ExportError, sizeof ExportError, "cannot write %s: %s", path, strerror(errno));
         ok = 0;
     }
-    else if (!ok && ExportError[0] == '\0')
-    {
-        FormatText(ExportError, sizeof ExportError, "out of memory for the picture");
-    }
-    free(data);
+    FreePng(&png);
     return ok;
 }
 

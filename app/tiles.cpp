@@ -11,7 +11,6 @@
 #include <cstdlib>
 
 #include <SDL_gfxPrimitives.h>
-#include <png.h>
 
 #include "level/files.h"
 #include "level/history.h"
@@ -182,23 +181,23 @@ static void DrawDigitTile(int digit, Uint8 *sheet, int sheetW, int tx, int ty)
 // ImportError set.
 static int WriteRgbaPng(const char *path, const Uint8 *pixels, int w, int h)
 {
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = (png_uint_32)w;
-    image.height = (png_uint_32)h;
-    image.format = PNG_FORMAT_RGBA;
-    png_alloc_size_t size = 0;
-    int ok = png_image_write_get_memory_size(image, size, 0, pixels, 0, nullptr);
-    void *png = ok ? malloc(size) : nullptr;
-    ok = png && png_image_write_to_memory(&image, png, &size, 0, pixels, 0, nullptr);
+    PngFile png;
+    // Small pictures, written once an export: the smallest deflate. Marked
+    // sRGB, as they always were, so that Tiled shows them as before.
+    int ok = StartPng(&png, w, h, PNG_KIND_RGBA, nullptr, 0, 9, 1);
+    for (int y = 0; ok && y < h; y++)
+    {
+        memcpy(PngRow(&png), pixels + (size_t)y * w * 4, (size_t)w * 4);
+        ok = AddPngRow(&png);
+    }
+    ok = ok && EndPng(&png);
     if (!ok)
     {
-        free(png);
-        return ImportFail(path, "cannot make the picture: %s", image.message);
+        FreePng(&png);
+        return ImportFail(path, "cannot make the picture: out of memory");
     }
-    ok = WriteOutFile(path, (const char *)png, size, EXPORT_FOLDER_FILE);
-    free(png);
+    ok = WriteOutFile(path, png.Data, png.Size, EXPORT_FOLDER_FILE);
+    FreePng(&png);
     return ok;
 }
 

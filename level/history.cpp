@@ -56,6 +56,7 @@ static_assert(sizeof(LvlRec) <= 65535, "offsets of a record fit 16 bits");
 int Unsaved = 0;
 static LevelHistory History[LEVEL_COUNT];
 static uint32_t NextId = 1;
+static int StepsMade = 0;                 // 1 from the run's first step on
 static int Untracked = 0;                 // a change the history cannot take back
 static int ChangeLevel = -1;              // the level of the open change, -1 for none
 static LvlRec ChangeBefore;               // that record as it was at BeginChange
@@ -73,10 +74,18 @@ static uint32_t CurrentId(LevelHistory *h)
     return h->Pos > 0 ? StepAt(h, h->Pos - 1)->Id : h->BaseId;
 }
 
+// Every state id is a step's: until the run's first step every history is
+// empty and every id in it 0, so the hundred histories (a page of memory
+// each) need not be visited.
+static int AnyStepMade()
+{
+    return StepsMade;
+}
+
 static void RecomputeUnsaved()
 {
     Unsaved = Untracked || !OrderSaved;
-    for (int i = 0; i < LEVEL_COUNT && !Unsaved; i++)
+    for (int i = 0; i < LEVEL_COUNT && !Unsaved && AnyStepMade(); i++)
     {
         Unsaved = CurrentId(&History[i]) != History[i].SavedId;
     }
@@ -148,48 +157,54 @@ void BeginChange(int index)
     ChangeBefore = Lvl[index];
 }
 
-// Walks the content bytes that differ between before and after, in order,
-// eight bytes at a time where they agree (a change of a cell leaves all
-// but a few words of the record alone). Stores them in out when it is not
-// null; returns how many there are.
-static int DifferingBytes(const uint8_t *a, const uint8_t *b, ByteChange *out)
+// 1 when the 64 bytes at a and b agree: the words are compared all at
+// once, with no branch, which the compiler turns into vector compares.
+static int SameBlock(const uint8_t *a, const uint8_t *b)
 {
-    constexpr size_t WORD = sizeof(uint64_t);
-    int n = 0;
-    for (size_t i = 0; i < sizeof(LvlRec); i += WORD)
+    uint64_t x[8], y[8], d = 0;
+    memcpy(x, a, sizeof x);
+    memcpy(y, b, sizeof y);
+    for (int k = 0; k < 8; k++)
     {
-        size_t end = i + WORD < sizeof(LvlRec) ? i + WORD : sizeof(LvlRec);
-        if (end - i == WORD)
+        d |= x[k] ^ y[k];
+    }
+    return d == 0;
+}
+
+// Stores the content bytes of [from, to) that differ between a and b into
+// out from n on; returns the new count.
+static int CollectBytes(const uint8_t *a, const uint8_t *b, size_t from, size_t to, ByteChange *out,
+                        int n)
+{
+    for (size_t k = from; k < to; k++)
+    {
+        if (a[k] != b[k] && IsContent(k))
         {
-            uint64_t x, y;
-            memcpy(&x, a + i, WORD);
-            memcpy(&y, b + i, WORD);
-            if (x == y)
-            {
-                continue;
-            }
-        }
-        for (size_t k = i; k < end; k++)
-        {
-            if (a[k] != b[k] && IsContent(k))
-            {
-                if (out)
-                {
-                    out[n] = {(uint16_t)k, a[k], b[k]};
-                }
-                n++;
-            }
+            out[n++] = {(uint16_t)k, a[k], b[k]};
         }
     }
     return n;
 }
 
-// Collects the bytes that differ between before and after into a new array.
+// Collects the bytes that differ between before and after into a new
+// array, a block of 64 bytes at a time where they agree (a change of a
+// cell leaves all but a block or two of the record alone).
 static int Diff(const LvlRec *before, const LvlRec *after, ByteChange **out)
 {
+    constexpr size_t BLOCK = 64;
+    static ByteChange found[sizeof(LvlRec)]; // every byte at most once
     const uint8_t *a = (const uint8_t *)before;
     const uint8_t *b = (const uint8_t *)after;
-    int count = DifferingBytes(a, b, nullptr);
+    int count = 0;
+    size_t i = 0;
+    for (; i + BLOCK <= sizeof(LvlRec); i += BLOCK)
+    {
+        if (!SameBlock(a + i, b + i))
+        {
+            count = CollectBytes(a, b, i, i + BLOCK, found, count);
+        }
+    }
+    count = CollectBytes(a, b, i, sizeof(LvlRec), found, count);
     if (count == 0)
     {
         return 0;
@@ -199,7 +214,7 @@ static int Diff(const LvlRec *before, const LvlRec *after, ByteChange **out)
     {
         return -1;
     }
-    DifferingBytes(a, b, *out);
+    memcpy(*out, found, sizeof(ByteChange) * (size_t)count);
     return count;
 }
 
@@ -246,6 +261,7 @@ int EndChange()
     s->Changes = changes;
     s->Count = count;
     s->Id = NextId++;
+    StepsMade = 1;
     h->Pos = h->Count;
     RecomputeUnsaved();
     RecordLevel(index);
@@ -308,7 +324,7 @@ void MarkLevelsSaved()
 
 void ClearLevelHistories()
 {
-    for (int i = 0; i < LEVEL_COUNT; i++)
+    for (int i = 0; i < LEVEL_COUNT && AnyStepMade(); i++)
     {
         LevelHistory *h = &History[i];
         for (int s = 0; s < h->Count; s++)

@@ -1,8 +1,6 @@
 // Level activation: makes a record the current level, gives a record that
 // was never entered its blank contents, keeps the window caption in step and
 // composes the level's background surface.
-#include <SDL_gfxPrimitives.h>
-
 #include "level/files.h"
 #include "level/history.h"
 #include "platform/platform.h"
@@ -231,7 +229,7 @@ static void ComposeOnto(const LvlRec *rec, SDL_Surface *target)
     if (!image)
     {
         // Opaque: it covers whatever the surface held.
-        boxRGBA(target, 0, 0, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 64, 64, 64, 255);
+        FillBox(target, 0, 0, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 64, 64, 64);
         SDL_SetClipRect(target, &clip);
         return;
     }

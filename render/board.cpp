@@ -813,38 +813,60 @@ static void DiffCell(const LvlCell &was, const LvlCell &now, int x, int y, Damag
     AddDamageRect(all, Union(reach, low));
 }
 
+// 1 when the 64 bytes at a and b agree: the words are compared all at
+// once, with no branch, which the compiler turns into vector compares.
+static int SameBlock(const Uint8 *a, const Uint8 *b)
+{
+    uint64_t x[8], y[8], d = 0;
+    memcpy(x, a, sizeof x);
+    memcpy(y, b, sizeof y);
+    for (int k = 0; k < 8; k++)
+    {
+        d |= x[k] ^ y[k];
+    }
+    return d == 0;
+}
+
+// The cells of [from, to) of the cell bytes that differ from those last
+// drawn, from cell *next on; *next becomes the cell after the last one seen.
+static void DiffCellsIn(const LvlRec *rec, int from, int to, int *next, Damage *lower, Damage *all)
+{
+    constexpr int CELL_BYTES = (int)sizeof(LvlCell);
+    int k = from / CELL_BYTES > *next ? from / CELL_BYTES : *next;
+    for (; k * CELL_BYTES < to; k++)
+    {
+        const LvlCell &was = Drawn.Cells[k / BOARD_H][k % BOARD_H];
+        const LvlCell &now = rec->Cells[k / BOARD_H][k % BOARD_H];
+        if (memcmp(&was, &now, sizeof now) != 0)
+        {
+            DiffCell(was, now, k / BOARD_H, k % BOARD_H, lower, all);
+            Drawn.Cells[k / BOARD_H][k % BOARD_H] = now; // the cell as it is drawn now
+        }
+    }
+    *next = k;
+}
+
 // The cells that differ from those last drawn, in the order the board
-// lists them (column by column). The cells are compared eight bytes at a
-// time, and only the cells of a word that differs one by one.
+// lists them (column by column). The cells are compared 64 bytes at a
+// time, and only the cells of a block that differs one by one.
 static void DiffCells(const LvlRec *rec, Damage *lower, Damage *all)
 {
-    constexpr size_t WORD = sizeof(uint64_t);
-    constexpr int CELL_BYTES = (int)sizeof(LvlCell);
-    static_assert(sizeof Drawn.Cells % WORD == 0, "the cells are whole words");
+    constexpr int BLOCK = 64;
+    constexpr int SIZE = (int)sizeof Drawn.Cells;
     const Uint8 *a = (const Uint8 *)Drawn.Cells;
     const Uint8 *b = (const Uint8 *)rec->Cells;
-    int done = -1; // the last cell compared
-    for (size_t i = 0; i < sizeof Drawn.Cells; i += WORD)
+    int next = 0; // the first cell not compared yet
+    int i = 0;
+    for (; i + BLOCK <= SIZE; i += BLOCK)
     {
-        uint64_t u, v;
-        memcpy(&u, a + i, WORD);
-        memcpy(&v, b + i, WORD);
-        if (u == v)
+        if (!SameBlock(a + i, b + i))
         {
-            continue;
+            DiffCellsIn(rec, i, i + BLOCK, &next, lower, all);
         }
-        int last = (int)(i + WORD - 1) / CELL_BYTES;
-        for (int k = done + 1 > (int)i / CELL_BYTES ? done + 1 : (int)i / CELL_BYTES; k <= last;
-             k++)
-        {
-            const LvlCell &was = Drawn.Cells[k / BOARD_H][k % BOARD_H];
-            const LvlCell &now = rec->Cells[k / BOARD_H][k % BOARD_H];
-            if (memcmp(&was, &now, sizeof now) != 0)
-            {
-                DiffCell(was, now, k / BOARD_H, k % BOARD_H, lower, all);
-            }
-        }
-        done = last;
+    }
+    if (i < SIZE && memcmp(a + i, b + i, (size_t)(SIZE - i)) != 0)
+    {
+        DiffCellsIn(rec, i, SIZE, &next, lower, all);
     }
 }
 
@@ -913,8 +935,10 @@ static void CheckMarks(const Damage *marked)
     SDL_UnlockSurface(screen);
 }
 
-// Notes the state just drawn as the one the pictures now hold.
-static void NoteDrawn(const LvlRec *rec)
+// Notes the state just drawn as the one the pictures now hold. After a
+// redraw of changed cells alone, DiffCells has noted those cells, and the
+// sprites are those noted already.
+static void NoteDrawn(const LvlRec *rec, int whole)
 {
     Drawn.Lower = 1;
     Drawn.Screen = 1;
@@ -928,11 +952,14 @@ static void NoteDrawn(const LvlRec *rec)
     Drawn.Deadline = rec->Deadline;
     Drawn.SpriteLoads = SpriteLoads;
     Drawn.ShowEffectors = ShowEffectors;
-    memcpy(Drawn.Sprites, Spr, sizeof Spr);
     Drawn.Status[0] = SLevel;
     Drawn.Status[1] = STime;
     Drawn.Status[2] = SNumbers;
-    memcpy(Drawn.Cells, rec->Cells, sizeof Drawn.Cells);
+    if (whole)
+    {
+        memcpy(Drawn.Sprites, Spr, sizeof Spr);
+        memcpy(Drawn.Cells, rec->Cells, sizeof Drawn.Cells);
+    }
 }
 
 // Adds to area the rectangles of the screen's board to draw again beyond
@@ -1011,7 +1038,8 @@ void DrawGame()
     }
 
     Damage lower = {}, area = {};
-    if (LowerStillHolds(rec))
+    int whole = !LowerStillHolds(rec);
+    if (!whole)
     {
         DiffCells(rec, &lower, &area);
     }
@@ -1031,7 +1059,7 @@ void DrawGame()
     {
         DrawBoardArea(rec, area.Rects[i]);
     }
-    NoteDrawn(rec);
+    NoteDrawn(rec, whole);
 
     OverlayDrawn.w = OverlayDrawn.h = 0;
     if (BoardOverlay)
