@@ -30,40 +30,49 @@ struct Pair
     const char *Benchmark;
     double Budget;  // the highest ratio that passes; 0 for none
     double Seconds; // the most the figure itself may take as well; 0 for no such limit
+    // The budget holds in the real X window only: the floor is cells blitted
+    // and pushed, and the dummy display's push shows nothing and costs
+    // nothing, so there the floor is a bare memory copy that no redraw of
+    // the same cells can come near. Such a row is measured on the dummy
+    // display too, but gets its verdict in the window.
+    int WindowOnly;
 };
 
 static const Pair PAIRS[] = {
-    {"DrawGame, dense level, shades on", "BM_DrawGame", 4.0, 0},
+    {"DrawGame, dense level, shades on", "BM_DrawGame", 4.0, 0, 0},
     {"Click on a cell, dense level, scale 1, against the cell blitted and pushed",
-     "BM_BoardClickScale1", 1.5, 0},
+     "BM_BoardClickScale1", 1.5, 0, 1},
     {"Click on a cell, dense level, scale 2, against the cell blitted and pushed",
-     "BM_BoardClickScale2", 1.5, 0},
+     "BM_BoardClickScale2", 1.5, 0, 1},
     {"Click on a cell, dense level, scale 3, against the cell blitted and pushed",
-     "BM_BoardClickScale3", 1.5, 0},
-    {"Whole redraw, dense level, against 400 opaque blits and one push", "BM_BoardWhole", 1.5, 0},
-    {"Stroke of 20 cells, against the 20 cells blitted and pushed", "BM_BoardStroke", 1.5, 0},
-    {"Flood fill of the whole board, against 400 opaque blits and one push", "BM_BoardFlood", 1.5,
+     "BM_BoardClickScale3", 1.5, 0, 1},
+    {"Whole redraw, dense level, against 400 opaque blits and one push", "BM_BoardWhole", 1.5, 0,
      0},
-    {"Undo of a 400-cell change, against 400 opaque blits and one push", "BM_BoardUndo", 1.5, 0},
-    {"LoadLevels, 100 dense levels", "BM_LoadLevels", 2.0, 0},
-    {"Save, 100 dense levels (fsync)", "BM_Save", 2.0, 0},
-    {"WriteLevels alone, into memory", "BM_WriteLevels", 0, 0},
-    {"Start-up to first complete screen", "BM_Startup", 0, 0},
-    {"Start-up at scale 3 against scale 1", "BM_StartupScale3", 0, 0},
-    {"Start-up at scale 3 against scale 1", "BM_WindowStartupScale3", 1.2, 0},
+    {"Stroke of 20 cells, against the 20 cells blitted and pushed", "BM_BoardStroke", 1.5, 0, 1},
+    {"Flood fill of the whole board, against 400 opaque blits and one push", "BM_BoardFlood", 1.5,
+     0, 1},
+    {"Undo of a 400-cell change, against 400 opaque blits and one push", "BM_BoardUndo", 1.5, 0, 1},
+    {"LoadLevels, 100 dense levels", "BM_LoadLevels", 2.0, 0, 0},
+    {"Save, 100 dense levels (fsync)", "BM_Save", 2.0, 0, 0},
+    {"WriteLevels alone, into memory", "BM_WriteLevels", 0, 0, 0},
+    {"Start-up to first complete screen", "BM_Startup", 0, 0, 0},
+    {"Start-up at scale 3 against scale 1", "BM_StartupScale3", 0, 0, 0},
+    {"Start-up at scale 3 against scale 1", "BM_WindowStartupScale3", 1.2, 0, 0},
     {"Library alone: window and one full push at scale 3 against scale 1",
-     "BM_WindowStartupBareScale3", 0, 0},
-    {"Overview open, 100 dense levels, against a whole redraw", "BM_OverviewOpen", 4.0, 0.015},
+     "BM_WindowStartupBareScale3", 0, 0, 0},
+    {"Overview open, 100 dense levels, against a whole redraw", "BM_OverviewOpen", 4.0, 0.015, 0},
     {"Overview: level 0 moved to slot 99 and redrawn, against a whole redraw", "BM_OverviewMove",
-     4.0, 0.015},
-    {"Stroke: 20 cells of a row in one pass, against 20 one-cell passes", "BM_StrokeJump", 1.0, 0},
+     4.0, 0.015, 0},
+    {"Stroke: 20 cells of a row in one pass, against 20 one-cell passes", "BM_StrokeJump", 1.0, 0,
+     0},
     {"Stroke: 20 cells corner to corner in one pass, against 20 one-cell passes",
-     "BM_StrokeJumpDiagonal", 1.0, 0},
+     "BM_StrokeJumpDiagonal", 1.0, 0, 0},
     {"Overview list view open, 100 dense levels, against a whole redraw", "BM_OverviewListOpen",
-     4.0, 0.015},
-    {"Overview find step: every name searched, two slots redrawn", "BM_OverviewFindStep", 0, 0.002},
+     4.0, 0.015, 0},
+    {"Overview find step: every name searched, two slots redrawn", "BM_OverviewFindStep", 0, 0.002,
+     0},
     {"Overview: levels 0-49 moved past 50-99 and redrawn, against a whole redraw",
-     "BM_OverviewBlockMove", 4.0, 0.015},
+     "BM_OverviewBlockMove", 4.0, 0.015, 0},
 };
 
 /*==== The reporter: the console as usual, and the paired counters kept ====*/
@@ -138,7 +147,12 @@ static void AddPairRows()
         FormatTime(row.Measured, sizeof row.Measured, r.Subject);
         FormatTime(row.Floor, sizeof row.Floor, r.Floor);
         FormatText(row.Ratio, sizeof row.Ratio, "%.2fx", r.Ratio);
-        if (p.Budget > 0 && p.Seconds > 0)
+        if (p.WindowOnly && !getenv("OSTREL_BENCH_WINDOW"))
+        {
+            FormatText(row.Budget, sizeof row.Budget, "<= %gx in the real X window", p.Budget);
+            row.Verdict = -1;
+        }
+        else if (p.Budget > 0 && p.Seconds > 0)
         {
             FormatText(row.Budget, sizeof row.Budget, "<= %.0fx and <= %.0f ms", p.Budget,
                        p.Seconds * 1e3);
