@@ -84,18 +84,20 @@ void RandomLevel(LvlRec *rec)
 // each, made once for each load of the sprites.
 SDL_Surface *Twin(SDL_Surface *image)
 {
-    static std::map<SDL_Surface *, SDL_Surface *> twins;
+    // Kept past the end, so that the twins are still held when the leak
+    // check looks.
+    static auto *twins = new std::map<SDL_Surface *, SDL_Surface *>;
     static int loads = -1;
     if (loads != SpriteLoads)
     {
-        for (auto &kept : twins)
+        for (auto &kept : *twins)
         {
             SDL_FreeSurface(kept.second);
         }
-        twins.clear();
+        twins->clear();
         loads = SpriteLoads;
     }
-    SDL_Surface *&twin = twins[image];
+    SDL_Surface *&twin = (*twins)[image];
     if (!twin)
     {
         twin = SDL_ConvertSurface(image, image->format, image->flags);
