@@ -746,6 +746,48 @@ static void DrawBoardArea(const LvlRec *rec, SDL_Rect area)
     SDL_SetClipRect(screen, &clip);
 }
 
+// Both at once, for one large area that is both the lower picture's and the
+// screen's to draw again (a level's first redraw, a flood, a large undo):
+// each strip's copy to the screen needs only that strip of the lower
+// picture, so a strip goes from the lower layers to the screen in one job,
+// and the helpers wake once. Returns 0, drawing nothing, when the redraw is
+// of another kind or a step would not go by hand.
+struct BoardJob
+{
+    const LvlRec *Rec;
+    SDL_Rect Area;
+};
+
+static void DrawBoardStrip(void *context, int strip)
+{
+    const BoardJob *job = (const BoardJob *)context;
+    int y = job->Area.y + strip * LOWER_STRIP;
+    int h = job->Area.y + job->Area.h - y;
+    SDL_Rect part = {job->Area.x, (Sint16)y, job->Area.w,
+                     (Uint16)(h < LOWER_STRIP ? h : LOWER_STRIP)};
+    DrawLowerPart(job->Rec, Lower, part, &part);
+    CopyRows(Lower, screen, part); // neither needs a lock: UpperByHand saw to it
+    DrawUpperCells(job->Rec, part, &part);
+}
+
+static int DrawAllAtOnce(const LvlRec *rec, const Damage *lower, const Damage *area)
+{
+    const SDL_Rect &r = area->Rects[0];
+    if (lower->Count != 1 || area->Count != 1 || memcmp(&lower->Rects[0], &r, sizeof r) != 0 ||
+        r.w * r.h < LOWER_SPLIT_AREA || !LowerByHand(rec, Lower) || !UpperByHand(rec))
+    {
+        return 0;
+    }
+    BoardJob job = {rec, r};
+    RunInStrips(DrawBoardStrip, &job, (r.h + LOWER_STRIP - 1) / LOWER_STRIP);
+    SDL_Rect clip;
+    SDL_GetClipRect(screen, &clip);
+    SDL_SetClipRect(screen, &r);
+    DrawUpperRest(rec, r);
+    SDL_SetClipRect(screen, &clip);
+    return 1;
+}
+
 /*==== What changed since the last redraw ====*/
 
 // A surface of the board's size in the screen's format, or null.
@@ -1050,14 +1092,17 @@ void DrawGame()
     }
     ScreenDamage(rec, &lower, &area);
     Foreign.Count = 0;
-    // All of the lower picture is up to date before any of it is copied.
-    for (int i = 0; i < lower.Count; i++)
+    if (!DrawAllAtOnce(rec, &lower, &area))
     {
-        DrawLower(rec, Lower, lower.Rects[i]);
-    }
-    for (int i = 0; i < area.Count; i++)
-    {
-        DrawBoardArea(rec, area.Rects[i]);
+        // All of the lower picture is up to date before any of it is copied.
+        for (int i = 0; i < lower.Count; i++)
+        {
+            DrawLower(rec, Lower, lower.Rects[i]);
+        }
+        for (int i = 0; i < area.Count; i++)
+        {
+            DrawBoardArea(rec, area.Rects[i]);
+        }
     }
     NoteDrawn(rec, whole);
 
