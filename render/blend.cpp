@@ -32,6 +32,8 @@
 
 #include <algorithm>
 
+#include <pthread.h>
+
 #include "platform/platform.h"
 #include "render/render.h"
 
@@ -395,12 +397,20 @@ int UseBlendLanes(int lanes)
     }
 }
 
-static void ChooseLanes()
+static void ChooseWidestLanes()
 {
     if (!BlendRows && !UseBlendLanes(8) && !UseBlendLanes(4))
     {
         UseBlendLanes(1);
     }
+}
+
+// The first blits of a whole redraw run on several threads at once: the
+// choice is made once, and every thread sees it made before it blits.
+static void ChooseLanes()
+{
+    static pthread_once_t chosen = PTHREAD_ONCE_INIT;
+    pthread_once(&chosen, ChooseWidestLanes);
 }
 
 /*==== Which pictures go which way ====*/

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Sets up, checks the house style, builds and runs the whole test suite:
 # once as built for users, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer; then a short run of each fuzz target.
+# UndefinedBehaviorSanitizer; the parts that run on threads of their own
+# (the drawing of a whole board in strips, the journal's writer) under
+# ThreadSanitizer; then a short run of each fuzz target.
 #
 # The longest test, the README's commands, works in a copy of the tree with
 # builds of its own: it starts at once, beside the build of the suite. The
@@ -35,6 +37,12 @@ sanitized() {
     echo "== tests under AddressSanitizer and UndefinedBehaviorSanitizer =="
     build "$top/build-asan" -DOSTREL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
     suite "$top/build-asan"
+    echo "== the threaded parts under ThreadSanitizer =="
+    # Some journal tests fork a second editor from a test with threads running.
+    export TSAN_OPTIONS=halt_on_error=1:abort_on_error=1:die_after_fork=0
+    cmake -S "$top" -B "$top/build-tsan" -DOSTREL_THREAD_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$top/build-tsan" -j"$jobs" --target ostrel screen_tests level_tests
+    suite "$top/build-tsan" -R '^(Scales/)?(Redraw|Blend|Activate|Export|Journal[A-Za-z]*)\.'
     echo "== short fuzz runs =="
     bash "$top/tools/fuzz.sh" 5
     echo "(sanitizers and fuzzing: $SECONDS s)"
