@@ -82,3 +82,25 @@ def a_block_selected_with_shift_moves_whole_and_is_saved_in_that_order(t):
     expect(chunk[5] == str(msg), "cell (5, 5) of level 3 saved as %r" % chunk)
     ed.key("q")
     expect(ed.wait_exit() == 0, "q after the save did not end the editor at once")
+
+
+@case
+def the_find_entry_on_the_windows_lowest_rows_shows_its_field(t):
+    """/ in the overview opens the find entry on the bar along the window's
+    foot. Its field is a row taller than the bar and reaches past the
+    window's last row; it still shows whole, down to that last row, and the
+    letters typed into it."""
+    field = (100, 55, 55)
+    ed = Editor(t, ["-l", "tavrik.lvl"])
+    ed.wait_for("the first shipped level", L.level_number(t, 0))
+    ed.move(*overview_slot(6))
+    ed.key("Tab")
+    ed.wait_for("the overview", s.pixel(*overview_slot(6), OVERVIEW_EMPTY, what="slot 6 empty"))
+    ed.key("slash")
+    ed.wait_for("the find field", s.all_of(
+        s.pixel(100, 401, field, what="the field's top row"),
+        s.pixel(100, 409, field, what="the window's last row of the field")))
+    ed.type("Ice")
+    ed.wait_for("the letters in the field", s.all_of(
+        s.text(t.font, 45, 401, "Ice", (250, 250, 250), what="typed letters"),
+        s.pixel(100, 409, field, what="the window's last row of the field")))

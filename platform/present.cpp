@@ -269,23 +269,39 @@ void OpenPicture(SDL_Surface *window)
 // Cuts the rectangle (x, y, w, h) to the picture and enlarges it into its
 // place in the window; the window's rectangle in out. 0 when nothing of it
 // lies on the picture.
-static int EnlargeToWindow(Sint32 x, Sint32 y, Uint32 w, Uint32 h, SDL_Rect *out)
+// Cuts (x, y, w, h) to the surface into out; 0 when nothing of it is left.
+// The library refuses, without a word, an update that passes the edge of
+// the surface, so a box drawn one row past the window's foot (its drawing
+// clipped, as every drawing call clips) must not take its push with it.
+static int CutToSurface(const SDL_Surface *s, Sint32 x, Sint32 y, Uint32 w, Uint32 h, SDL_Rect *out)
 {
-    // A rectangle past the picture's edge is cut to it, as the library
-    // would refuse it on the window.
-    Sint32 x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
-    Sint32 x1 = x + (Sint32)w > Picture->w ? Picture->w : x + (Sint32)w;
-    Sint32 y1 = y + (Sint32)h > Picture->h ? Picture->h : y + (Sint32)h;
+    Sint64 x0 = x < 0 ? 0 : x, y0 = y < 0 ? 0 : y;
+    Sint64 x1 = (Sint64)x + w > s->w ? s->w : (Sint64)x + w;
+    Sint64 y1 = (Sint64)y + h > s->h ? s->h : (Sint64)y + h;
     if (x1 <= x0 || y1 <= y0)
     {
         return 0;
     }
-    int wx = PictureX + x0 * Scale, wy = PictureY + y0 * Scale;
-    EnlargeRect(Picture, x0, y0, x1 - x0, y1 - y0, Scale, WindowSurface, wx, wy);
+    out->x = (Sint16)x0;
+    out->y = (Sint16)y0;
+    out->w = (Uint16)(x1 - x0);
+    out->h = (Uint16)(y1 - y0);
+    return 1;
+}
+
+static int EnlargeToWindow(Sint32 x, Sint32 y, Uint32 w, Uint32 h, SDL_Rect *out)
+{
+    SDL_Rect cut;
+    if (!CutToSurface(Picture, x, y, w, h, &cut))
+    {
+        return 0;
+    }
+    int wx = PictureX + cut.x * Scale, wy = PictureY + cut.y * Scale;
+    EnlargeRect(Picture, cut.x, cut.y, cut.w, cut.h, Scale, WindowSurface, wx, wy);
     out->x = (Sint16)wx;
     out->y = (Sint16)wy;
-    out->w = (Uint16)((x1 - x0) * Scale);
-    out->h = (Uint16)((y1 - y0) * Scale);
+    out->w = (Uint16)(cut.w * Scale);
+    out->h = (Uint16)(cut.h * Scale);
     return 1;
 }
 
@@ -307,7 +323,7 @@ void PushPictureRects(const SDL_Rect *rects, int count)
         TellPush(rects[i].x, rects[i].y, rects[i].w, rects[i].h);
         if (surface != Picture || !WindowSurface)
         {
-            out[n++] = rects[i];
+            n += CutToSurface(surface, rects[i].x, rects[i].y, rects[i].w, rects[i].h, &out[n]);
         }
         else
         {
@@ -337,7 +353,15 @@ void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     }
     if (surface != Picture || !WindowSurface)
     {
-        SDL_UpdateRect(surface, x, y, w, h);
+        SDL_Rect cut;
+        if (w == 0 && h == 0)
+        {
+            SDL_UpdateRect(surface, 0, 0, 0, 0);
+        }
+        else if (CutToSurface(surface, x, y, w, h, &cut))
+        {
+            SDL_UpdateRect(surface, cut.x, cut.y, cut.w, cut.h);
+        }
         return;
     }
     if (w == 0 && h == 0)
