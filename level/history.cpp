@@ -157,20 +157,6 @@ void BeginChange(int index)
     ChangeBefore = Lvl[index];
 }
 
-// 1 when the 64 bytes at a and b agree: the words are compared all at
-// once, with no branch, which the compiler turns into vector compares.
-static int SameBlock(const uint8_t *a, const uint8_t *b)
-{
-    uint64_t x[8], y[8], d = 0;
-    memcpy(x, a, sizeof x);
-    memcpy(y, b, sizeof y);
-    for (int k = 0; k < 8; k++)
-    {
-        d |= x[k] ^ y[k];
-    }
-    return d == 0;
-}
-
 // Stores the content bytes of [from, to) that differ between a and b into
 // out from n on; returns the new count.
 static int CollectBytes(const uint8_t *a, const uint8_t *b, size_t from, size_t to, ByteChange *out,
@@ -199,7 +185,7 @@ static int Diff(const LvlRec *before, const LvlRec *after, ByteChange **out)
     size_t i = 0;
     for (; i + BLOCK <= sizeof(LvlRec); i += BLOCK)
     {
-        if (!SameBlock(a + i, b + i))
+        if (!SameBlock64(a + i, b + i))
         {
             count = CollectBytes(a, b, i, i + BLOCK, found, count);
         }

@@ -31,6 +31,22 @@ int CopyTextN(char *dst, size_t size, const char *src, size_t n);
 // Returns 1 when the whole result fit, 0 when it was cut or formatting failed.
 int FormatText(char *dst, size_t size, const char *fmt, ...) __attribute__((format(printf, 3, 4)));
 
+// 1 when the 64 bytes at a and b agree. The eight words are compared all
+// at once, with no branch, which the compiler turns into vector compares:
+// the undo history and the board view find the changed parts of a level
+// record this way.
+inline int SameBlock64(const void *a, const void *b)
+{
+    uint64_t x[8], y[8], d = 0;
+    memcpy(x, a, sizeof x);
+    memcpy(y, b, sizeof y);
+    for (int k = 0; k < 8; k++)
+    {
+        d |= x[k] ^ y[k];
+    }
+    return d == 0;
+}
+
 // The unbounded calls are refused: every copy states its destination size.
 extern "C" char *strcpy(char *, const char *) noexcept __attribute__((deprecated("use CopyText")));
 extern "C" char *strcat(char *, const char *) noexcept __attribute__((deprecated("use CopyText")));

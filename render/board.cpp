@@ -536,20 +536,29 @@ static int LowerByHand(const LvlRec *rec, const SDL_Surface *target)
     return 1;
 }
 
-struct LowerJob
+// What a redraw in strips hands each thread: the level, the picture the
+// lower layers go into (Lower or the screen) and the area cut into strips.
+struct StripJob
 {
     const LvlRec *Rec;
     SDL_Surface *Target;
     SDL_Rect Area;
 };
 
-static void DrawLowerStrip(void *context, int strip)
+// The strip'th strip of LOWER_STRIP rows of the job's area.
+static SDL_Rect StripOf(const StripJob *job, int strip)
 {
-    const LowerJob *job = (const LowerJob *)context;
     int y = job->Area.y + strip * LOWER_STRIP;
     int h = job->Area.y + job->Area.h - y;
     SDL_Rect part = {job->Area.x, (Sint16)y, job->Area.w,
                      (Uint16)(h < LOWER_STRIP ? h : LOWER_STRIP)};
+    return part;
+}
+
+static void DrawLowerStrip(void *context, int strip)
+{
+    const StripJob *job = (const StripJob *)context;
+    SDL_Rect part = StripOf(job, strip);
     DrawLowerPart(job->Rec, job->Target, part, &part);
 }
 
@@ -563,7 +572,7 @@ static void DrawLower(const LvlRec *rec, SDL_Surface *target, SDL_Rect area)
         DrawLowerPart(rec, target, area, nullptr);
         return;
     }
-    LowerJob job = {rec, target, area};
+    StripJob job = {rec, target, area};
     RunInStrips(DrawLowerStrip, &job, (area.h + LOWER_STRIP - 1) / LOWER_STRIP);
 }
 
@@ -707,19 +716,10 @@ static int UpperByHand(const LvlRec *rec)
     return 1;
 }
 
-struct UpperJob
-{
-    const LvlRec *Rec;
-    SDL_Rect Area;
-};
-
 static void DrawUpperStrip(void *context, int strip)
 {
-    const UpperJob *job = (const UpperJob *)context;
-    int y = job->Area.y + strip * LOWER_STRIP;
-    int h = job->Area.y + job->Area.h - y;
-    SDL_Rect part = {job->Area.x, (Sint16)y, job->Area.w,
-                     (Uint16)(h < LOWER_STRIP ? h : LOWER_STRIP)};
+    const StripJob *job = (const StripJob *)context;
+    SDL_Rect part = StripOf(job, strip);
     CopyRows(Lower, screen, part); // neither needs a lock: UpperByHand saw to it
     DrawUpperCells(job->Rec, part, &part);
 }
@@ -737,7 +737,7 @@ static void DrawBoardArea(const LvlRec *rec, SDL_Rect area)
         DrawUpper(rec, area);
         return;
     }
-    UpperJob job = {rec, area};
+    StripJob job = {rec, Lower, area};
     RunInStrips(DrawUpperStrip, &job, (area.h + LOWER_STRIP - 1) / LOWER_STRIP);
     SDL_Rect clip;
     SDL_GetClipRect(screen, &clip);
@@ -746,30 +746,23 @@ static void DrawBoardArea(const LvlRec *rec, SDL_Rect area)
     SDL_SetClipRect(screen, &clip);
 }
 
+// One strip of a redraw of both pictures, from the lower layers to the
+// screen.
+static void DrawBoardStrip(void *context, int strip)
+{
+    const StripJob *job = (const StripJob *)context;
+    SDL_Rect part = StripOf(job, strip);
+    DrawLowerPart(job->Rec, Lower, part, &part);
+    CopyRows(Lower, screen, part); // neither needs a lock: UpperByHand saw to it
+    DrawUpperCells(job->Rec, part, &part);
+}
+
 // Both at once, for one large area that is both the lower picture's and the
 // screen's to draw again (a level's first redraw, a flood, a large undo):
 // each strip's copy to the screen needs only that strip of the lower
 // picture, so a strip goes from the lower layers to the screen in one job,
 // and the helpers wake once. Returns 0, drawing nothing, when the redraw is
 // of another kind or a step would not go by hand.
-struct BoardJob
-{
-    const LvlRec *Rec;
-    SDL_Rect Area;
-};
-
-static void DrawBoardStrip(void *context, int strip)
-{
-    const BoardJob *job = (const BoardJob *)context;
-    int y = job->Area.y + strip * LOWER_STRIP;
-    int h = job->Area.y + job->Area.h - y;
-    SDL_Rect part = {job->Area.x, (Sint16)y, job->Area.w,
-                     (Uint16)(h < LOWER_STRIP ? h : LOWER_STRIP)};
-    DrawLowerPart(job->Rec, Lower, part, &part);
-    CopyRows(Lower, screen, part); // neither needs a lock: UpperByHand saw to it
-    DrawUpperCells(job->Rec, part, &part);
-}
-
 static int DrawAllAtOnce(const LvlRec *rec, const Damage *lower, const Damage *area)
 {
     const SDL_Rect &r = area->Rects[0];
@@ -778,7 +771,7 @@ static int DrawAllAtOnce(const LvlRec *rec, const Damage *lower, const Damage *a
     {
         return 0;
     }
-    BoardJob job = {rec, r};
+    StripJob job = {rec, Lower, r};
     RunInStrips(DrawBoardStrip, &job, (r.h + LOWER_STRIP - 1) / LOWER_STRIP);
     SDL_Rect clip;
     SDL_GetClipRect(screen, &clip);
@@ -855,20 +848,6 @@ static void DiffCell(const LvlCell &was, const LvlCell &now, int x, int y, Damag
     AddDamageRect(all, Union(reach, low));
 }
 
-// 1 when the 64 bytes at a and b agree: the words are compared all at
-// once, with no branch, which the compiler turns into vector compares.
-static int SameBlock(const Uint8 *a, const Uint8 *b)
-{
-    uint64_t x[8], y[8], d = 0;
-    memcpy(x, a, sizeof x);
-    memcpy(y, b, sizeof y);
-    for (int k = 0; k < 8; k++)
-    {
-        d |= x[k] ^ y[k];
-    }
-    return d == 0;
-}
-
 // The cells of [from, to) of the cell bytes that differ from those last
 // drawn, from cell *next on; *next becomes the cell after the last one seen.
 static void DiffCellsIn(const LvlRec *rec, int from, int to, int *next, Damage *lower, Damage *all)
@@ -901,7 +880,7 @@ static void DiffCells(const LvlRec *rec, Damage *lower, Damage *all)
     int i = 0;
     for (; i + BLOCK <= SIZE; i += BLOCK)
     {
-        if (!SameBlock(a + i, b + i))
+        if (!SameBlock64(a + i, b + i))
         {
             DiffCellsIn(rec, i, i + BLOCK, &next, lower, all);
         }
