@@ -385,6 +385,7 @@ static int RunRender(const char *program)
         return 1;
     }
     CreateShadeLayer();
+    StripHelpers = 0; // every board is drawn once: threads would not pay for their start
     int done = CliLevel >= 0 ? ExportLevel(CliLevel, out) : ExportSheet(out);
     if (!done)
     {

@@ -135,6 +135,11 @@ using StripFn = void (*)(void *context, int strip);
 // few helper threads at once; returns when all are drawn.
 void RunInStrips(StripFn job, void *context, int strips);
 
+// 0 keeps every strip on the caller, as long as no helper was started: a
+// run that draws each picture once would spend more on starting the
+// threads than they save. 1 (the editor) by default.
+extern int StripHelpers;
+
 /*==== board.cpp: the board view ====*/
 
 // Draws the current level onto screen and pushes what of the board area

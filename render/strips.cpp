@@ -34,6 +34,10 @@ static Uint32 Round = 0; // counts the jobs
 static std::atomic<Uint64> Claim{0};
 static int HelpersStarted = 0;
 
+/*==== Globals: set by a one-shot run that draws each board once ====*/
+
+int StripHelpers = 1;
+
 // Claims and draws strips of round until none is left; the job's fields
 // as they were for that round.
 static void DrawClaimed(Uint32 round, StripFn job, void *context, int strips)
@@ -98,6 +102,14 @@ void RunInStrips(StripFn job, void *context, int strips)
 {
     if (strips <= 0)
     {
+        return;
+    }
+    if (!HelpersStarted && !StripHelpers)
+    {
+        for (int i = 0; i < strips; i++)
+        {
+            job(context, i);
+        }
         return;
     }
     if (!HelpersStarted)
