@@ -388,6 +388,38 @@ static void PutBox(int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b, co
     }
 }
 
+static SDL_Surface *ShadeOf(const LvlCell &c)
+{
+    return Spr[c.FgSprite].Shade;
+}
+
+static SDL_Surface *BackgroundElementOf(const LvlCell &c)
+{
+    return Spr[c.BgSprite].Img;
+}
+
+// Puts imageOf(cell) of every cell whose image reaches area onto target at
+// the cell's position, in the cells' order.
+static void PutCellImages(const LvlRec *rec, SDL_Surface *(*imageOf)(const LvlCell &),
+                          SDL_Surface *target, const SDL_Rect &area, const SDL_Rect *clip)
+{
+    CellSpan columns = ColumnsReaching(area), rows = RowsReaching(area);
+    for (int x = columns.First; x <= columns.Last; x++)
+    {
+        for (int y = rows.First; y <= rows.Last; y++)
+        {
+            const LvlCell &c = rec->Cells[x][y];
+            SDL_Surface *image = imageOf(c);
+            SDL_Rect at = {0, 0, 0, 0};
+            AddSurfaceAt(&at, image, CELL * x + c.OffX, CELL * y + c.OffY);
+            if (Overlaps(&at, &area))
+            {
+                PutSpr(image, target, CELL * x + c.OffX, CELL * y + c.OffY, clip);
+            }
+        }
+    }
+}
+
 // Clears the shade layer within area (its clip rectangle, or clip) to its
 // key colour, leaving the black bands along its top and left edge, and
 // paints the shades of the foreground elements that reach into the area.
@@ -396,21 +428,7 @@ static void DrawShades(const LvlRec *rec, const SDL_Rect *area, const SDL_Rect *
     PutBox(0, 0, BOARD_PIXELS - 1, BAND - 1, 0, 0, 0, clip);
     PutBox(0, BAND, BAND - 1, BOARD_PIXELS - 1, 0, 0, 0, clip);
     PutBox(BAND, BAND, BOARD_PIXELS - 1, BOARD_PIXELS - 1, 255, 0, 255, clip);
-    CellSpan columns = ColumnsReaching(*area), rows = RowsReaching(*area);
-    for (int x = columns.First; x <= columns.Last; x++)
-    {
-        for (int y = rows.First; y <= rows.Last; y++)
-        {
-            const LvlCell &c = rec->Cells[x][y];
-            SDL_Surface *shade = Spr[c.FgSprite].Shade;
-            SDL_Rect at = {0, 0, 0, 0};
-            AddSurfaceAt(&at, shade, CELL * x + c.OffX, CELL * y + c.OffY);
-            if (Overlaps(&at, area))
-            {
-                PutSpr(shade, Sh, CELL * x + c.OffX, CELL * y + c.OffY, clip);
-            }
-        }
-    }
+    PutCellImages(rec, ShadeOf, Sh, *area, clip);
 }
 
 // A black box with the glyph inside it. The mark ignores the cell's
@@ -467,21 +485,7 @@ static void DrawLowerPart(const LvlRec *rec, SDL_Surface *target, SDL_Rect area,
         SDL_SetClipRect(target, &area);
     }
     PutSpr(rec->BgSurf, target, 0, 0, clip);
-    CellSpan columns = ColumnsReaching(area), rows = RowsReaching(area);
-    for (int x = columns.First; x <= columns.Last; x++)
-    {
-        for (int y = rows.First; y <= rows.Last; y++)
-        {
-            const LvlCell &c = rec->Cells[x][y];
-            SDL_Surface *image = Spr[c.BgSprite].Img;
-            SDL_Rect at = {0, 0, 0, 0};
-            AddSurfaceAt(&at, image, CELL * x + c.OffX, CELL * y + c.OffY);
-            if (Overlaps(&at, &area))
-            {
-                PutSpr(image, target, CELL * x + c.OffX, CELL * y + c.OffY, clip);
-            }
-        }
-    }
+    PutCellImages(rec, BackgroundElementOf, target, area, clip);
     // A layer that could not be made is never touched.
     if (Shades != 0 && Sh)
     {
