@@ -75,12 +75,12 @@ int OfferRestore()
     {
         return 0;
     }
-    if (answer == ANSWER_YES)
+    int restored = answer == ANSWER_YES;
+    if (restored)
     {
         int level = JournalRestore();
         ResetEditTools();
         SetLevel(level);
-        DrawMsg(RESTORED);
     }
     else
     {
@@ -88,6 +88,12 @@ int OfferRestore()
     }
     ShowUnsavedMark();
     DrawGame();
+    // The word comes after the board it speaks of: shown first, it would
+    // stand beside the old board until the restored one is on the screen.
+    if (restored)
+    {
+        DrawMsg(RESTORED);
+    }
     return 1;
 }
 
