@@ -7,10 +7,12 @@
 #
 # The longest test, the README's commands, works in a copy of the tree with
 # builds of its own: it starts at once, beside the build of the suite. The
-# suite as built for users spends most of its time in the end-to-end
-# session, which waits on windows and editors more than it computes: the
-# sanitizer build, its suite and the fuzz runs go on beside it. Each part's
-# output is shown whole when it ends.
+# sanitizer build, its suite and the fuzz runs go on beside the suite as
+# built for users. The end-to-end session comes last, on its own: it
+# drives a real window against the clock (a click's pixels, the journal's
+# second), and on a machine of two cores the builds beside it would slow
+# the editor several times over. Each part's output is shown whole when it
+# ends.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${OSTREL_JOBS:-$(nproc)}
@@ -59,7 +61,7 @@ cmake -S "$top" -B "$top/build" >/dev/null
 suite "$top/build" -R '^readme$' >"$logs/readme.txt" 2>&1 &
 readme=$!
 build "$top/build"
-suite "$top/build" -E '^readme$' >"$logs/tests.txt" 2>&1 &
+suite "$top/build" -E '^(readme|e2e)$' >"$logs/tests.txt" 2>&1 &
 tests=$!
 sanitized >"$logs/sanitized.txt" 2>&1 &
 sanitizers=$!
@@ -72,6 +74,9 @@ cat "$logs/readme.txt"
 echo "(the README's commands: $SECONDS s)"
 wait $sanitizers || status=1
 cat "$logs/sanitized.txt"
+echo "== the end-to-end session, on a quiet machine =="
+suite "$top/build" -R '^e2e$' || status=1
+echo "(end-to-end: $SECONDS s)"
 if [ $status -ne 0 ]; then
     echo "Some tests FAILED (above)."
     exit 1
