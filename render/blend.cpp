@@ -247,6 +247,11 @@ __attribute__((target("avx2"))) static void BlendRowsAvx2(const Uint8 *s, int sP
         for (; i + 8 <= w; i += 8)
         {
             __m256i sv = _mm256_loadu_si256((const __m256i *)(sp + i));
+            __m256i keyed = _mm256_cmpeq_epi32(sv, keys);
+            if (_mm256_movemask_epi8(keyed) == -1)
+            {
+                continue; // the shade layer is mostly key: nothing of these shows
+            }
             __m256i dv = _mm256_loadu_si256((const __m256i *)(dp + i));
             __m256i lo = _mm256_mullo_epi16(
                 _mm256_sub_epi16(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero)),
@@ -260,7 +265,6 @@ __attribute__((target("avx2"))) static void BlendRowsAvx2(const Uint8 *s, int sP
             wrap = _mm256_min_epu8(_mm256_slli_epi32(wrap, 24), wrapBit);
             __m256i out =
                 _mm256_or_si256(_mm256_and_si256(_mm256_packus_epi16(lo, hi), colour), wrap);
-            __m256i keyed = _mm256_cmpeq_epi32(sv, keys);
             _mm256_storeu_si256((__m256i *)(dp + i), _mm256_blendv_epi8(out, dv, keyed));
         }
         for (; i + 4 <= w; i += 4)
@@ -322,6 +326,26 @@ __attribute__((target("avx2"))) static void CopyKeyedRowsAvx2(const Uint8 *s, in
                 sv = _mm256_blendv_epi8(sv, _mm256_loadu_si256((const __m256i *)(dp + i)), keyed);
             }
             _mm256_storeu_si256((__m256i *)(dp + i), sv);
+        }
+        // Four more as half a group: a sprite's rows are twenty pixels
+        // long. (A masked store would do any rest, but is slow on some
+        // processors; a load of pixels the group before just stored would
+        // wait for them.)
+        if (i + 4 <= w)
+        {
+            __m128i raw = _mm_loadu_si128((const __m128i *)(sp + i));
+            __m128i keyed = _mm_cmpeq_epi32(raw, _mm256_castsi256_si128(keys));
+            int which = _mm_movemask_epi8(keyed);
+            if (which != 0xffff)
+            {
+                __m128i sv = _mm_and_si128(raw, _mm256_castsi256_si128(bits));
+                if (which != 0)
+                {
+                    sv = _mm_blendv_epi8(sv, _mm_loadu_si128((const __m128i *)(dp + i)), keyed);
+                }
+                _mm_storeu_si128((__m128i *)(dp + i), sv);
+            }
+            i += 4;
         }
         for (; i < w; i++)
         {

@@ -512,6 +512,31 @@ static void DrawLowerPart(const LvlRec *rec, SDL_Surface *target, SDL_Rect area,
 constexpr int LOWER_STRIP = 2 * CELL;
 constexpr int LOWER_SPLIT_AREA = BOARD_PIXELS * BOARD_PIXELS / 4;
 
+// Which sprites the cells of a level use, as background and foreground
+// elements, and which message ids: what can go by hand is asked once of
+// each, not of each of the four hundred cells.
+struct SpritesUsed
+{
+    Uint8 Bg[SPRITE_COUNT];
+    Uint8 Fg[SPRITE_COUNT];
+    Uint8 MsgIds[256]; // by the id's byte
+};
+
+static void FindSpritesUsed(const LvlRec *rec, SpritesUsed *used)
+{
+    memset(used, 0, sizeof *used);
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            const LvlCell &c = rec->Cells[x][y];
+            used->Bg[c.BgSprite] = 1;
+            used->Fg[c.FgSprite] = 1;
+            used->MsgIds[(Uint8)c.MsgId] = 1;
+        }
+    }
+}
+
 // 1 when every drawing step of the lower layers of rec onto target goes by
 // hand, so that apart strips of them may be drawn at once: the library's
 // own blits keep state in the pictures they draw from.
@@ -523,18 +548,16 @@ static int LowerByHand(const LvlRec *rec, const SDL_Surface *target)
     {
         return 0;
     }
-    for (int x = 0; x < BOARD_W; x++)
+    SpritesUsed used;
+    FindSpritesUsed(rec, &used);
+    for (int i = 0; i < SPRITE_COUNT; i++)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        SDL_Surface *image = Spr[i].Img;
+        SDL_Surface *shade = Spr[i].Shade;
+        if ((used.Bg[i] && image && !DrawsByHand(image, target)) ||
+            (used.Fg[i] && shades && shade && !DrawsByHand(shade, Sh)))
         {
-            const LvlCell &c = rec->Cells[x][y];
-            SDL_Surface *image = Spr[c.BgSprite].Img;
-            SDL_Surface *shade = Spr[c.FgSprite].Shade;
-            if ((image && !DrawsByHand(image, target)) ||
-                (shades && shade && !DrawsByHand(shade, Sh)))
-            {
-                return 0;
-            }
+            return 0;
         }
     }
     return 1;
@@ -623,10 +646,17 @@ static void DrawLabel(int x, int y, const char *label, const SDL_Rect *clip)
     }
 }
 
-// The label of cell c.
+// The label of cell c: "T" and the message id's digit. Put together by
+// hand: a redraw of the whole board makes four hundred of them.
 static void CellLabel(const LvlCell &c, char *label, size_t size)
 {
-    FormatText(label, size, "T%c", (char)(c.MsgId + 48));
+    if (size < 3)
+    {
+        return;
+    }
+    label[0] = 'T';
+    label[1] = (char)(c.MsgId + 48);
+    label[2] = '\0';
 }
 
 // Draws the upper layers onto the screen within area: the foreground
@@ -702,19 +732,25 @@ static int UpperByHand(const LvlRec *rec)
     {
         return 0;
     }
-    for (int x = 0; x < BOARD_W; x++)
+    SpritesUsed used;
+    FindSpritesUsed(rec, &used);
+    for (int i = 0; i < SPRITE_COUNT; i++)
     {
-        for (int y = 0; y < BOARD_H; y++)
+        SDL_Surface *image = Spr[i].Img;
+        if (used.Fg[i] && image && !DrawsByHand(image, screen))
         {
-            const LvlCell &c = rec->Cells[x][y];
-            SDL_Surface *image = Spr[c.FgSprite].Img;
-            char label[8];
-            CellLabel(c, label, sizeof label);
-            if ((image && !DrawsByHand(image, screen)) ||
-                (c.MsgId >= 0 && !TextByHand(screen, label, 150)))
-            {
-                return 0;
-            }
+            return 0;
+        }
+    }
+    for (int id = 0; id < 128; id++)
+    {
+        LvlCell c = {};
+        c.MsgId = (int8_t)id;
+        char label[8];
+        CellLabel(c, label, sizeof label);
+        if (used.MsgIds[id] && !TextByHand(screen, label, 150))
+        {
+            return 0;
         }
     }
     return 1;
@@ -871,11 +907,70 @@ static void DiffCellsIn(const LvlRec *rec, int from, int to, int *next, Damage *
     *next = k;
 }
 
+// A change of this many cells or more is drawn as a change of the whole
+// board: what its cells reach covers most of it, and four hundred
+// rectangles merged one by one would cost more than they save.
+constexpr int MANY_CELLS = BOARD_W * BOARD_H / 2;
+
+// With MANY_CELLS or more cells changed: notes them all as drawn now, and
+// the whole board as damage (of the lower picture too when a change
+// reaches it). Returns 0, doing nothing, for fewer.
+static int DiffManyCells(const LvlRec *rec, Damage *lower, Damage *all)
+{
+    // First the 64-byte blocks, as cheap as the compare of a click: a block
+    // holds parts of at most eight cells.
+    constexpr int BLOCK = 64;
+    const Uint8 *a = (const Uint8 *)Drawn.Cells, *b = (const Uint8 *)rec->Cells;
+    int blocks = 0;
+    for (int i = 0; i + BLOCK <= (int)sizeof Drawn.Cells; i += BLOCK)
+    {
+        blocks += !SameBlock64(a + i, b + i);
+    }
+    if ((blocks + 1) * 8 < MANY_CELLS)
+    {
+        return 0;
+    }
+    int changed = 0;
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            changed += memcmp(&Drawn.Cells[x][y], &rec->Cells[x][y], sizeof(LvlCell)) != 0;
+        }
+    }
+    if (changed < MANY_CELLS)
+    {
+        return 0;
+    }
+    int lowerToo = 0;
+    for (int x = 0; x < BOARD_W; x++)
+    {
+        for (int y = 0; y < BOARD_H; y++)
+        {
+            const LvlCell &was = Drawn.Cells[x][y], &now = rec->Cells[x][y];
+            GrowReach(now);
+            lowerToo |= was.BgSprite != now.BgSprite || was.FgSprite != now.FgSprite ||
+                        was.OffX != now.OffX || was.OffY != now.OffY;
+            Drawn.Cells[x][y] = now;
+        }
+    }
+    if (lowerToo)
+    {
+        AddDamage(lower, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    }
+    AddDamage(all, 0, 0, BOARD_PIXELS, BOARD_PIXELS);
+    return 1;
+}
+
 // The cells that differ from those last drawn, in the order the board
 // lists them (column by column). The cells are compared 64 bytes at a
 // time, and only the cells of a block that differs one by one.
 static void DiffCells(const LvlRec *rec, Damage *lower, Damage *all)
 {
+    if (DiffManyCells(rec, lower, all))
+    {
+        return;
+    }
     constexpr int BLOCK = 64;
     constexpr int SIZE = (int)sizeof Drawn.Cells;
     const Uint8 *a = (const Uint8 *)Drawn.Cells;
