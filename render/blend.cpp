@@ -792,10 +792,45 @@ static int LearnGlyph(unsigned char c)
 
 // Blends the colour into the pixels of glyph c at (x, y) that the clip lets
 // through.
+// A pixel value no glyph pixel takes: their top byte is 0.
+constexpr Uint32 GLYPH_KEY = 0xffffffff;
+
+// Glyph c whole across, at (x, y) of a 32-bit target with its channels in
+// the three low bytes: its rows inside clip as a keyed picture of the
+// colour, through the blend of keyed pictures, which gives the same bytes
+// as the pixel-by-pixel blend below (and is eight pixels at a time).
+static void DrawGlyphRows(SDL_Surface *target, int x, int y, unsigned char c, Uint32 colour,
+                          Uint32 alpha, const SDL_Rect &clip)
+{
+    int first = clip.y > y ? clip.y - y : 0;
+    int last = clip.y + clip.h < y + GLYPH ? clip.y + clip.h - y : GLYPH;
+    if (first >= last)
+    {
+        return;
+    }
+    Uint32 picture[GLYPH][GLYPH];
+    for (int row = first; row < last; row++)
+    {
+        for (int col = 0; col < GLYPH; col++)
+        {
+            picture[row][col] = (GlyphRows[c][row] & (0x80 >> col)) ? colour : GLYPH_KEY;
+        }
+    }
+    BlendRows((const Uint8 *)picture[first], (int)sizeof picture[0],
+              (Uint8 *)target->pixels + (y + first) * target->pitch + x * 4, target->pitch, GLYPH,
+              last - first, GLYPH_KEY, alpha);
+}
+
 static void DrawGlyph(SDL_Surface *target, int x, int y, unsigned char c, const Uint32 rgb[3],
                       Uint32 alpha, const SDL_Rect &clip)
 {
     const SDL_PixelFormat *f = target->format;
+    if (ChannelsInLowBytes(f) && x >= clip.x && x + GLYPH <= clip.x + clip.w)
+    {
+        Uint32 colour = (rgb[0] << f->Rshift) | (rgb[1] << f->Gshift) | (rgb[2] << f->Bshift);
+        DrawGlyphRows(target, x, y, c, colour, alpha, clip);
+        return;
+    }
     int bytes = f->BytesPerPixel;
     for (int row = 0; row < GLYPH; row++)
     {
@@ -839,6 +874,7 @@ int TextByHand(const SDL_Surface *target, const char *text, Uint8 a)
 static void DrawTextIn(SDL_Surface *target, int x, int y, const char *text, const Uint32 rgb[3],
                        Uint8 a, const SDL_Rect &clip)
 {
+    ChooseLanes();
     // The library takes the place as 16-bit numbers.
     int left = (Sint16)x, top = (Sint16)y;
     for (const char *c = text; *c; c++, left += GLYPH)

@@ -345,7 +345,7 @@ TEST(Blend, DrawsTextAsTheDrawingLibraryDoes)
     const char *texts[] = {"T0", "T1", "T2", "T3", "T4", "T5", "T6", "T7", "T8", "T9", "Tx#", "@"};
     for (const Depth &d : DEPTHS)
     {
-        for (int round = 0; round < 48; round++)
+        for (int round = 0; round < 400; round++)
         {
             unsigned content = (unsigned)rand_r(&seed);
             SDL_Surface *ours = RandomSurface(d, 48, 48, &content, 1);
