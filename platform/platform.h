@@ -110,6 +110,14 @@ void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h);
 constexpr int MAX_PUSH_RECTS = 32;
 void PushPictureRects(const SDL_Rect *rects, int count);
 
+// Between HoldPushes and ReleasePushes the pushes of one step (a board and
+// its status line) reach the library in one call, in the order they were
+// made, so the window waits on the display once for them all. Every push is
+// told to PushWatch when it is made. A video mode made meanwhile drops
+// what was held: the old window is gone, and the new one is drawn whole.
+void HoldPushes();
+void ReleasePushes();
+
 // Told of every rectangle of the picture that is pushed (the whole picture
 // for a push of "all of it"), and of the whole picture when a video mode
 // makes it anew; null tells no one. The board view installs it to learn

@@ -226,10 +226,21 @@ void EnlargeRect(SDL_Surface *from, int x, int y, int w, int h, int n, SDL_Surfa
     SDL_UnlockSurface(from);
 }
 
+/*==== Held pushes: set by HoldPushes, sent by ReleasePushes ====*/
+
+static int Holding = 0;
+static SDL_Surface *HeldTo = nullptr; // the surface the held rectangles are of
+static SDL_Rect Held[2 * MAX_PUSH_RECTS];
+static int HeldCount = 0;
+
 /*==== The picture ====*/
 
 void OpenPicture(SDL_Surface *window)
 {
+    // What was held is of the old window, which the library has freed; the
+    // new one is drawn whole.
+    HeldCount = 0;
+    HeldTo = nullptr;
     WindowSurface = window;
     if (Picture)
     {
@@ -305,6 +316,47 @@ static int EnlargeToWindow(Sint32 x, Sint32 y, Uint32 w, Uint32 h, SDL_Rect *out
     return 1;
 }
 
+static void SendHeld()
+{
+    if (HeldCount > 0)
+    {
+        SDL_UpdateRects(HeldTo, HeldCount, Held);
+    }
+    HeldCount = 0;
+    HeldTo = nullptr;
+}
+
+// The one way pushes reach the library: at once, or held for the step's
+// one call. Rectangles are inside the surface already.
+static void Update(SDL_Surface *surface, int n, SDL_Rect *rects)
+{
+    if (!Holding)
+    {
+        SDL_UpdateRects(surface, n, rects);
+        return;
+    }
+    if (surface != HeldTo || HeldCount + n > (int)(sizeof Held / sizeof Held[0]))
+    {
+        SendHeld();
+    }
+    HeldTo = surface;
+    for (int i = 0; i < n && HeldCount < (int)(sizeof Held / sizeof Held[0]); i++)
+    {
+        Held[HeldCount++] = rects[i];
+    }
+}
+
+void HoldPushes()
+{
+    Holding = 1;
+}
+
+void ReleasePushes()
+{
+    SendHeld();
+    Holding = 0;
+}
+
 void PushPictureRects(const SDL_Rect *rects, int count)
 {
     SDL_Surface *surface = screen;
@@ -332,7 +384,7 @@ void PushPictureRects(const SDL_Rect *rects, int count)
     }
     if (n > 0)
     {
-        SDL_UpdateRects(surface == Picture && WindowSurface ? WindowSurface : surface, n, out);
+        Update(surface == Picture && WindowSurface ? WindowSurface : surface, n, out);
     }
 }
 
@@ -356,11 +408,12 @@ void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h)
         SDL_Rect cut;
         if (w == 0 && h == 0)
         {
-            SDL_UpdateRect(surface, 0, 0, 0, 0);
+            cut = {0, 0, (Uint16)surface->w, (Uint16)surface->h};
+            Update(surface, 1, &cut);
         }
         else if (CutToSurface(surface, x, y, w, h, &cut))
         {
-            SDL_UpdateRect(surface, cut.x, cut.y, cut.w, cut.h);
+            Update(surface, 1, &cut);
         }
         return;
     }
@@ -373,7 +426,7 @@ void PushPicture(Sint32 x, Sint32 y, Uint32 w, Uint32 h)
     SDL_Rect out;
     if (EnlargeToWindow(x, y, w, h, &out))
     {
-        SDL_UpdateRect(WindowSurface, out.x, out.y, out.w, out.h);
+        Update(WindowSurface, 1, &out);
     }
 }
 

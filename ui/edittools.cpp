@@ -388,6 +388,9 @@ void UndoOrRedo(int undo)
     {
         ComposeBackground(&Lvl[Level]);
     }
+    // The board and the word reach the window in one go, the board first.
+    HoldPushes();
     DrawGame();
     DrawMsg(undo ? UNDONE : REDONE);
+    ReleasePushes();
 }

@@ -85,3 +85,13 @@ void ScriptKeys(const char *keys);
 // Runs a shell command and gives back what it printed on both streams;
 // *status gets its exit status (-1 when it did not exit normally).
 std::string RunShell(const std::string &command, int *status);
+
+/*==== pushlog.cpp: what reached the window, in order ====*/
+
+// From PushLogStart on, each call to the library's update of the window is
+// noted: one letter per rectangle ('b' over the board, 's' over the status
+// line, '-' elsewhere), the calls apart by '|'. PushLogStop ends it and
+// gives the log, as "bb|s" for two rectangles of the board in one call and
+// the status line in the next.
+void PushLogStart();
+std::string PushLogStop();

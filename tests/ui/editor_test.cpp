@@ -842,3 +842,30 @@ TEST_F(Editor, AChangeOutsideItsUndoBracketStopsTheNextPass)
         },
         "level 0 changed outside BeginChange/EndChange");
 }
+
+// An undo is one step on the screen: the board and its "Undone..." reach
+// the window in one call to the library, the board first, so the window
+// waits on the display once and the word never stands beside the board
+// before it. Without anything to undo only the status line is pushed.
+TEST_F(Editor, AnUndoReachesTheWindowInOneGoTheBoardFirst)
+{
+    SetLevel(0);
+    DrawGame();
+    BeginChange(0);
+    Cell(3, 3).MsgId = 4;
+    EndChange();
+    DrawGame();
+    for (int undo : {1, 0})
+    {
+        PushLogStart();
+        UndoOrRedo(undo);
+        std::string log = PushLogStop();
+        EXPECT_EQ(Cell(3, 3).MsgId, undo ? -1 : 4);
+        EXPECT_EQ(log.find('|'), std::string::npos) << log;
+        EXPECT_EQ(log.find('b'), 0u) << log;
+        EXPECT_EQ(log.back(), 's') << log;
+    }
+    PushLogStart();
+    UndoOrRedo(0);
+    EXPECT_EQ(PushLogStop(), "s");
+}

@@ -4,16 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <dlfcn.h>
 #include <string>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "level/history.h"
 #include "level/journal.h"
 #include "level/levelfile.h"
-#include "platform/layout.h"
 #include "render/render.h"
 #include "support/files.h"
 #include "support/support.h"
@@ -82,50 +79,6 @@ class Recovery : public ::testing::Test
         ASSERT_EQ(JournalCount(), 1);
     }
 };
-
-/*==== Pushes to the window, in their order ====*/
-
-// What reached the window, one entry per rectangle: 'b' over the board,
-// 's' over the status line, '-' elsewhere. Kept only while Watching.
-static std::vector<char> Pushed;
-static int Watching = 0;
-
-static void NotePushed(int n, const SDL_Rect *rects)
-{
-    for (int i = 0; Watching && i < n; i++)
-    {
-        const SDL_Rect &r = rects[i];
-        int board = r.x < BOARD_PIXELS && r.y < BOARD_PIXELS;
-        int status = r.x + r.w > STATUS_X && r.y + r.h > BAR_Y;
-        Pushed.push_back(board ? 'b' : (status ? 's' : '-'));
-    }
-}
-
-// The editor's pushes pass through these on their way to the library's own
-// (an executable's definitions come first), so a test sees in which order
-// the parts of the window reach the screen. The dummy display cannot show
-// that: it has no screen beyond the surface.
-extern "C" void SDL_UpdateRects(SDL_Surface *surface, int n, SDL_Rect *rects)
-{
-    using Next = void (*)(SDL_Surface *, int, SDL_Rect *);
-    static Next next = (Next)dlsym(RTLD_NEXT, "SDL_UpdateRects");
-    NotePushed(n, rects);
-    next(surface, n, rects);
-}
-
-extern "C" void SDL_UpdateRect(SDL_Surface *surface, Sint32 x, Sint32 y, Uint32 w, Uint32 h)
-{
-    using Next = void (*)(SDL_Surface *, Sint32, Sint32, Uint32, Uint32);
-    static Next next = (Next)dlsym(RTLD_NEXT, "SDL_UpdateRect");
-    SDL_Rect r = {(Sint16)x, (Sint16)y, (Uint16)w, (Uint16)h};
-    if (w == 0 && h == 0 && surface)
-    {
-        r.w = (Uint16)surface->w; // the library's "all of it"
-        r.h = (Uint16)surface->h;
-    }
-    NotePushed(1, &r);
-    next(surface, x, y, w, h);
-}
 
 // Taps each character of keys in a step of its own; '\x1b' is Escape.
 static void TapKeys(const char *keys)
@@ -236,13 +189,11 @@ TEST_F(Recovery, RestoredIsSaidOnlyOnceTheRestoredBoardIsShown)
     DrawGame(); // the first screen: the board of the file
     TapKeys("y");
     ScriptStart();
-    Pushed.clear();
-    Watching = 1;
+    PushLogStart();
     EXPECT_EQ(OfferRestore(), 1);
-    Watching = 0;
+    std::string order = PushLogStop();
     ScriptStop();
     EXPECT_EQ(Lvl[0].Cells[5][5].MsgId, 3);
-    std::string order(Pushed.begin(), Pushed.end());
     size_t board = order.rfind('b'), status = order.rfind('s');
     ASSERT_NE(board, std::string::npos) << order;
     ASSERT_NE(status, std::string::npos) << order;
