@@ -9,12 +9,17 @@
 // wakes late finds nothing left, and the caller never waits for one that
 // has not started.
 #include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <atomic>
 
 #include "render/render.h"
 
-constexpr int HELPERS = 3; // threads beside the caller
+// Threads beside the caller: one fewer than the processors the editor may
+// run on, and at most this many. More threads than processors would only
+// take turns, each wake-up putting aside a thread that was drawing.
+constexpr int MAX_HELPERS = 3;
 
 /*==== Globals: the job in hand, set by RunInStrips, kept for the whole run ====*/
 
@@ -33,6 +38,7 @@ static Uint32 Round = 0; // counts the jobs
 // next one.
 static std::atomic<Uint64> Claim{0};
 static int HelpersStarted = 0;
+static int HelpersRunning = 0; // those that could be started
 
 /*==== Globals: set by a one-shot run that draws each board once ====*/
 
@@ -84,16 +90,31 @@ static void *Helper(void *)
     return nullptr;
 }
 
+// The processors this process may run on.
+static int ProcessorsAtHand()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+    {
+        return CPU_COUNT(&set);
+    }
+    long online = sysconf(_SC_NPROCESSORS_ONLN);
+    return online > 0 ? (int)online : 1;
+}
+
 // Starts the helpers, once; those that cannot be started are done without.
 static void StartHelpers()
 {
     HelpersStarted = 1;
-    for (int i = 0; i < HELPERS; i++)
+    int wanted = ProcessorsAtHand() - 1;
+    wanted = wanted < 0 ? 0 : (wanted > MAX_HELPERS ? MAX_HELPERS : wanted);
+    for (int i = 0; i < wanted; i++)
     {
         pthread_t thread;
         if (pthread_create(&thread, nullptr, Helper, nullptr) == 0)
         {
             pthread_detach(thread);
+            HelpersRunning++;
         }
     }
 }
@@ -104,17 +125,17 @@ void RunInStrips(StripFn job, void *context, int strips)
     {
         return;
     }
-    if (!HelpersStarted && !StripHelpers)
+    if (!HelpersStarted && StripHelpers)
+    {
+        StartHelpers();
+    }
+    if (!HelpersRunning)
     {
         for (int i = 0; i < strips; i++)
         {
             job(context, i);
         }
         return;
-    }
-    if (!HelpersStarted)
-    {
-        StartHelpers();
     }
     pthread_mutex_lock(&Mutex);
     Uint32 round = ++Round;
