@@ -855,8 +855,7 @@ static void DrawGlyph(SDL_Surface *target, int x, int y, unsigned char c, const 
 int TextByHand(const SDL_Surface *target, const char *text, Uint8 a)
 {
     const SDL_PixelFormat *f = target ? target->format : nullptr;
-    if (!f || f->BytesPerPixel < 2 || f->Amask != 0 || a == 0 || a == SDL_ALPHA_OPAQUE ||
-        (target->flags & SDL_HWSURFACE))
+    if (!f || f->BytesPerPixel < 2 || f->Amask != 0 || a == 0 || (target->flags & SDL_HWSURFACE))
     {
         return 0;
     }
@@ -896,6 +895,15 @@ int DrawText(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8
     DrawTextIn(target, x, y, text, rgb, a, target->clip_rect);
     SDL_UnlockSurface(target);
     return 1;
+}
+
+void PutText(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,
+             Uint8 a)
+{
+    if (!DrawText(target, x, y, text, r, g, b, a))
+    {
+        stringRGBA(target, (Sint16)x, (Sint16)y, text, r, g, b, a);
+    }
 }
 
 int DrawTextByHandIn(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,

@@ -640,9 +640,9 @@ static void DrawLabel(int x, int y, const char *label, const SDL_Rect *clip)
     {
         DrawTextByHandIn(screen, x, y, label, 224, 224, 224, 150, clip);
     }
-    else if (!DrawText(screen, x, y, label, 224, 224, 224, 150))
+    else
     {
-        stringRGBA(screen, (Sint16)x, (Sint16)y, label, 224, 224, 224, 150);
+        PutText(screen, x, y, label, 224, 224, 224, 150);
     }
 }
 

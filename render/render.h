@@ -85,10 +85,14 @@ int CopyKeyed(SDL_Surface *image, SDL_Surface *target, int x, int y);
 // the colour as the surface's format maps it.
 void FillBox(SDL_Surface *s, int x1, int y1, int x2, int y2, Uint8 r, Uint8 g, Uint8 b);
 
-// stringRGBA, byte for byte, for a translucent colour on a surface without
-// an alpha channel. Returns 1 when it drew (or nothing showed), 0 when the
-// drawing library must.
+// stringRGBA, byte for byte, for a translucent or opaque colour on a
+// surface without an alpha channel. Returns 1 when it drew (or nothing
+// showed), 0 when the drawing library must.
 int DrawText(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,
+             Uint8 a);
+
+// DrawText, or the drawing library's stringRGBA where it cannot.
+void PutText(SDL_Surface *target, int x, int y, const char *text, Uint8 r, Uint8 g, Uint8 b,
              Uint8 a);
 
 // 1 when DrawSpr draws image onto target by hand, without the library and

@@ -333,9 +333,9 @@ static void DrawGridSlot(int slot, const CodePixels *map, int last)
     {
         char number[4];
         FormatText(number, sizeof number, "%02d", slot);
-        boxRGBA(screen, sx, sy, sx + SLOT - 1, sy + SLOT - 1, 20, 20, 20, 255);
+        FillBox(screen, sx, sy, sx + SLOT - 1, sy + SLOT - 1, 20, 20, 20);
         rectangleRGBA(screen, sx, sy, sx + SLOT - 1, sy + SLOT - 1, 44, 44, 44, 255);
-        stringRGBA(screen, sx + 1, sy + 1, number, 110, 110, 110, 255);
+        PutText(screen, sx + 1, sy + 1, number, 110, 110, 110, 255);
     }
     if (level == Level)
     {
@@ -399,12 +399,11 @@ static void DrawListRow(int slot, int last)
     {
         ground = held ? RGB{70, 70, 70} : RGB{45, 45, 45};
     }
-    boxRGBA(screen, x, y, x + LIST_COLUMN_W - 1, y + LIST_ROW_H - 1, ground.R, ground.G, ground.B,
-            255);
+    FillBox(screen, x, y, x + LIST_COLUMN_W - 1, y + LIST_ROW_H - 1, ground.R, ground.G, ground.B);
     if (level == Level)
     {
-        boxRGBA(screen, x, y, x + 1, y + LIST_ROW_H - 1, CURRENT_COLOUR.R, CURRENT_COLOUR.G,
-                CURRENT_COLOUR.B, 255);
+        FillBox(screen, x, y, x + 1, y + LIST_ROW_H - 1, CURRENT_COLOUR.R, CURRENT_COLOUR.G,
+                CURRENT_COLOUR.B);
     }
     char text[LIST_CHARS + 1];
     if (held)
@@ -415,11 +414,11 @@ static void DrawListRow(int slot, int last)
     {
         FormatText(text, sizeof text, "%02d", slot);
     }
-    stringRGBA(screen, x + LIST_TEXT_X, y, text, ink.R, ink.G, ink.B, 255);
+    PutText(screen, x + LIST_TEXT_X, y, text, ink.R, ink.G, ink.B, 255);
     if (held && LevelLacks(&Lvl[level]))
     {
-        boxRGBA(screen, x + LIST_MARK_X, y + 1, x + LIST_MARK_X + 5, y + 6, LACKS_COLOUR.R,
-                LACKS_COLOUR.G, LACKS_COLOUR.B, 255);
+        FillBox(screen, x + LIST_MARK_X, y + 1, x + LIST_MARK_X + 5, y + 6, LACKS_COLOUR.R,
+                LACKS_COLOUR.G, LACKS_COLOUR.B);
     }
     if (x == 0)
     {

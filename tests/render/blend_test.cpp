@@ -357,7 +357,7 @@ TEST(Blend, DrawsTextAsTheDrawingLibraryDoes)
             if (round % 3)
             {
                 r = (Uint8)rand_r(&seed), g = (Uint8)rand_r(&seed), b = (Uint8)rand_r(&seed);
-                a = (Uint8)(1 + rand_r(&seed) % 254);
+                a = round % 5 == 1 ? 255 : (Uint8)(1 + rand_r(&seed) % 254);
             }
             stringRGBA(theirs, (Sint16)x, (Sint16)y, text, r, g, b, a);
             EXPECT_EQ(DrawText(ours, x, y, text, r, g, b, a), 1);
