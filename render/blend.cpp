@@ -790,8 +790,6 @@ static int LearnGlyph(unsigned char c)
     return 1;
 }
 
-// Blends the colour into the pixels of glyph c at (x, y) that the clip lets
-// through.
 // A pixel value no glyph pixel takes: their top byte is 0.
 constexpr Uint32 GLYPH_KEY = 0xffffffff;
 
@@ -821,6 +819,8 @@ static void DrawGlyphRows(SDL_Surface *target, int x, int y, unsigned char c, Ui
               last - first, GLYPH_KEY, alpha);
 }
 
+// Blends the colour into the pixels of glyph c at (x, y) that the clip lets
+// through.
 static void DrawGlyph(SDL_Surface *target, int x, int y, unsigned char c, const Uint32 rgb[3],
                       Uint32 alpha, const SDL_Rect &clip)
 {

@@ -540,7 +540,7 @@ static void FindSpritesUsed(const LvlRec *rec, SpritesUsed *used)
 // 1 when every drawing step of the lower layers of rec onto target goes by
 // hand, so that apart strips of them may be drawn at once: the library's
 // own blits keep state in the pictures they draw from.
-static int LowerByHand(const LvlRec *rec, const SDL_Surface *target)
+static int LowerByHand(const LvlRec *rec, const SDL_Surface *target, const SpritesUsed &used)
 {
     int shades = Shades != 0 && Sh;
     if ((rec->BgSurf && !DrawsByHand(rec->BgSurf, target)) ||
@@ -548,8 +548,6 @@ static int LowerByHand(const LvlRec *rec, const SDL_Surface *target)
     {
         return 0;
     }
-    SpritesUsed used;
-    FindSpritesUsed(rec, &used);
     for (int i = 0; i < SPRITE_COUNT; i++)
     {
         SDL_Surface *image = Spr[i].Img;
@@ -582,6 +580,25 @@ static SDL_Rect StripOf(const StripJob *job, int strip)
     return part;
 }
 
+// Draws every strip of the job's area, on the helpers and the caller.
+static void RunStrips(StripFn draw, StripJob *job)
+{
+    RunInStrips(draw, job, (job->Area.h + LOWER_STRIP - 1) / LOWER_STRIP);
+}
+
+// 1 when area is large enough to wake the helpers for; then *used holds
+// what the level's cells use, for the question whether each step goes by
+// hand.
+static int WorthStrips(const SDL_Rect &area, const LvlRec *rec, SpritesUsed *used)
+{
+    if (area.w * area.h < LOWER_SPLIT_AREA)
+    {
+        return 0;
+    }
+    FindSpritesUsed(rec, used);
+    return 1;
+}
+
 static void DrawLowerStrip(void *context, int strip)
 {
     const StripJob *job = (const StripJob *)context;
@@ -594,13 +611,14 @@ static void DrawLowerStrip(void *context, int strip)
 // the same steps in the same order either way.
 static void DrawLower(const LvlRec *rec, SDL_Surface *target, SDL_Rect area)
 {
-    if (area.w * area.h < LOWER_SPLIT_AREA || !LowerByHand(rec, target))
+    SpritesUsed used;
+    if (!WorthStrips(area, rec, &used) || !LowerByHand(rec, target, used))
     {
         DrawLowerPart(rec, target, area, nullptr);
         return;
     }
     StripJob job = {rec, target, area};
-    RunInStrips(DrawLowerStrip, &job, (area.h + LOWER_STRIP - 1) / LOWER_STRIP);
+    RunStrips(DrawLowerStrip, &job);
 }
 
 // Copies area of one board-sized picture to the same place in another of
@@ -711,6 +729,16 @@ static void DrawUpperRest(const LvlRec *rec, SDL_Rect area)
     }
 }
 
+// DrawUpperRest, the screen clipped to area for it.
+static void DrawUpperRestWithin(const LvlRec *rec, SDL_Rect area)
+{
+    SDL_Rect clip;
+    SDL_GetClipRect(screen, &clip);
+    SDL_SetClipRect(screen, &area);
+    DrawUpperRest(rec, area);
+    SDL_SetClipRect(screen, &clip);
+}
+
 static void DrawUpper(const LvlRec *rec, SDL_Rect area)
 {
     SDL_Rect clip;
@@ -726,14 +754,12 @@ static void DrawUpper(const LvlRec *rec, SDL_Rect area)
 // 1 when the copy of the lower picture and every cell's foreground element
 // and label go onto the screen by hand, so that apart strips of them may
 // be drawn at once.
-static int UpperByHand(const LvlRec *rec)
+static int UpperByHand(const SpritesUsed &used)
 {
     if (SDL_MUSTLOCK(screen) || SDL_MUSTLOCK(Lower))
     {
         return 0;
     }
-    SpritesUsed used;
-    FindSpritesUsed(rec, &used);
     for (int i = 0; i < SPRITE_COUNT; i++)
     {
         SDL_Surface *image = Spr[i].Img;
@@ -771,19 +797,16 @@ static void DrawUpperStrip(void *context, int strip)
 // order.
 static void DrawBoardArea(const LvlRec *rec, SDL_Rect area)
 {
-    if (area.w * area.h < LOWER_SPLIT_AREA || !UpperByHand(rec))
+    SpritesUsed used;
+    if (!WorthStrips(area, rec, &used) || !UpperByHand(used))
     {
         CopyArea(Lower, screen, area);
         DrawUpper(rec, area);
         return;
     }
     StripJob job = {rec, Lower, area};
-    RunInStrips(DrawUpperStrip, &job, (area.h + LOWER_STRIP - 1) / LOWER_STRIP);
-    SDL_Rect clip;
-    SDL_GetClipRect(screen, &clip);
-    SDL_SetClipRect(screen, &area);
-    DrawUpperRest(rec, area);
-    SDL_SetClipRect(screen, &clip);
+    RunStrips(DrawUpperStrip, &job);
+    DrawUpperRestWithin(rec, area);
 }
 
 // One strip of a redraw of both pictures, from the lower layers to the
@@ -806,18 +829,15 @@ static void DrawBoardStrip(void *context, int strip)
 static int DrawAllAtOnce(const LvlRec *rec, const Damage *lower, const Damage *area)
 {
     const SDL_Rect &r = area->Rects[0];
+    SpritesUsed used;
     if (lower->Count != 1 || area->Count != 1 || memcmp(&lower->Rects[0], &r, sizeof r) != 0 ||
-        r.w * r.h < LOWER_SPLIT_AREA || !LowerByHand(rec, Lower) || !UpperByHand(rec))
+        !WorthStrips(r, rec, &used) || !LowerByHand(rec, Lower, used) || !UpperByHand(used))
     {
         return 0;
     }
     StripJob job = {rec, Lower, r};
-    RunInStrips(DrawBoardStrip, &job, (r.h + LOWER_STRIP - 1) / LOWER_STRIP);
-    SDL_Rect clip;
-    SDL_GetClipRect(screen, &clip);
-    SDL_SetClipRect(screen, &r);
-    DrawUpperRest(rec, r);
-    SDL_SetClipRect(screen, &clip);
+    RunStrips(DrawBoardStrip, &job);
+    DrawUpperRestWithin(rec, r);
     return 1;
 }
 
